@@ -1,0 +1,49 @@
+// The three species database files beside the program: the catalogue
+// (fic1.fic), the acid-base table (pka.fic) and the ligand x cation pair
+// table (pks.fic). Each routine opens its file, reads and closes it; an
+// unreadable file or a record beyond its end is fatal (FatalError naming the
+// file and record), as the data are part of the installation.
+#pragma once
+
+#include "frame/state.h"
+
+namespace kx {
+
+constexpr std::size_t kPkaRecordBytes = 38;
+constexpr std::size_t kPksRecordBytes = 10;
+constexpr int kPksRows = 40;  // ligand rows (1 = hydroxide)
+constexpr int kPksCols = 40;  // cation columns
+
+// An acid-base class: record n (1-based) of pka.fic.
+struct PkaRecord {
+  Str<21> full_name;         // first 22 bytes: the system's full name (display only)
+  ST11 name;                 // name of the base form L
+  Tab<byte, 1, 4> pk_tenths; // pK1..pK4 x 10, increasing, 0 absent
+};
+
+// A (ligand, cation) pair of pks.fic.
+struct PksRecord {
+  byte ligand_count = 0;     // ligand particles in the precipitate (row 1: hydroxide ions)
+  byte cation_count = 0;     // cation particles in the precipitate
+  integer pks_tenths = 0;    // pKs x 10; <= 0 no precipitate
+  Tab<byte, 1, 6> logb_fifths;  // log beta_n x 5; 0 no complex
+};
+
+// Catalogue grid: 256 entries, entry c + 4 (r - 1) for column c, row r; the
+// new-product entry (CIND 255, name TMC[87]) at column 4, row 1.
+using CatalogueGrid = Tab<INPROD, 1, 256>;
+void BuildCatalogueGrid(CatalogueGrid& grid);
+
+PkaRecord ReadPka(int n);            // acid-base class n >= 1
+PksRecord ReadPks(int ligand_row, int cation_col);
+// Display name of ligand row I: "HO-" for row 1, else the base-form name of
+// the first catalogue entry (3..249) with that CIPR; empty when none.
+std::string LigandRowName(const CatalogueGrid& grid, int ligand_row);
+
+// Byte layouts, for the generator and tests.
+void PackPka(const PkaRecord& r, byte* out);
+PkaRecord UnpackPka(const byte* in);
+void PackPks(const PksRecord& r, byte* out);
+PksRecord UnpackPks(const byte* in);
+
+}  // namespace kx

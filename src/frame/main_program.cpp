@@ -1,0 +1,107 @@
+#include "frame/main_program.h"
+
+#include "frame/startup.h"
+#include "frame/state.h"
+#include "frame/textui.h"
+#include "graphics/graphics.h"
+#include "platform/console.h"
+#include "simulation/simul.h"
+
+namespace kx {
+namespace {
+
+void PerformEntry(int entry) {
+  switch (entry) {
+    case 1:
+      SIMUL();
+      break;
+    default:
+      // Experimental graphs, files and printing come later.
+      NotYetAvailable();
+      break;
+  }
+}
+
+}  // namespace
+
+void NotYetAvailable() { MES(Cp437("Cette fonction n'est pas encore disponible")); }
+
+void MENUPRINC(int a, int b, bool all) {
+  ECROPTION(6, a, 0, IGR, true, TMC[a]);
+  if (!all) ECROPTION(6, b, 0, IGR, false, TMC[b]);
+}
+
+void MENUPRINCIPAL() {
+  for (int i = 1; i <= 6; ++i) MENUPRINC(i, i, true);
+}
+
+void StartProgram() {
+  PP = true;
+  PEG = true;
+  IGR = false;
+  PBNOUV = true;
+  FILTRE = 0;
+  static const char* const titles[11] = {"  %    ", "  pH   ", "C mol/l", "-log(c)", "S mol/l", "-log(S)",
+                                         " c.l.C ", " E (V) ", "G(v+vo)", "v  (ml)", "Aucune "};
+  for (int q = 1; q <= 11; ++q) AXY[q] = titles[q - 1];
+  for (int i = 1; i <= 250; ++i)
+    for (int c = 1; c <= 20; ++c) {
+      XE[i][c] = 0;
+      YE[i][c] = 0;
+      XEI[i][c] = 0;
+      YEI[i][c] = 0;
+    }
+  INITIALISE();
+  INVERSE(false);
+  ClrScr();
+  EXOMP = 1;
+  OMP = 1;
+  MENUPRINCIPAL();
+  MES(Cp437("Sélectionner (<- ->) l'option souhaitée et valider"));
+}
+
+void MainMenuLoop() {
+  while (OMP != 7) {
+    MENUPRINC(EXOMP, OMP, false);
+    CH = CAR();
+    switch (CH) {
+      case 13:
+      case '2':
+      case 'P':
+        if (OMP == 6) {
+          OMP = 7;
+        } else {
+          PerformEntry(OMP);
+          MENUPRINCIPAL();
+        }
+        break;
+      case 'M':
+      case '6':
+        EXOMP = OMP;
+        OMP = OMP == 6 ? 1 : OMP + 1;
+        break;
+      case 'K':
+      case '4':
+        EXOMP = OMP;
+        OMP = OMP == 1 ? 6 : OMP - 1;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void LeaveProgram() {
+  if (IGR) CLOGRAPH();
+  TextColor(LIGHTGRAY);
+  TextBackground(BLACK);
+  ClrScr();
+}
+
+void MainProgram() {
+  StartProgram();
+  MainMenuLoop();
+  LeaveProgram();
+}
+
+}  // namespace kx

@@ -1,0 +1,29 @@
+// Start-up: program directory, empty chemical system, and on the first call
+// the presence test of the data files, the configuration and the messages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kx {
+
+// Leaves NOMPROG, IAIDE = 1, the empty system (PRODUIT0, SELPROD, PASSAGE,
+// totals), VO = VM = 10, PKI = 14; when PP: PAR, BEX, BEY, CHOICOUL,
+// COULEUR and the message tables. A missing data file ends the program
+// (exit 0); an unreadable configuration ends it with a message (exit 2).
+void INITIALISE();
+
+// The seven data files in the order of the presence test, with the name the
+// absence message shows.
+struct DataFile {
+  const char* file;
+  const char* shown;
+  int record_size;  // 0 for text files
+};
+const std::vector<DataFile>& DataFiles();
+
+// Reads the 29 values of the configuration lines into PAR, BEX, BEY.
+// Returns 0 when all are read, else the 1-based number of the faulty line.
+int ReadConfiguration(const std::vector<std::string>& lines);
+
+}  // namespace kx

@@ -1,0 +1,184 @@
+// The shared state of the program: every variable that the subsystems share,
+// declared once. It all lives in one object (`g_state`) so that a test resets
+// everything by assigning a fresh one (ResetState). Each variable is reached by
+// its own name through a reference alias, so routines read as they always did.
+#pragma once
+
+#include "frame/types.h"
+#include "platform/bgi.h"
+
+#include "chemistry/chem_screen_state.h"
+#include "curvechoice/curvechoice_state.h"
+#include "experiment/experiment_state.h"
+#include "files/files_state.h"
+#include "graphics/graphics_state.h"
+#include "graphtools/graphtools_state.h"
+#include "printing/printing_state.h"
+#include "simulation/simulation_state.h"
+
+namespace kx {
+
+// Product record: 38 bytes in files (see PackInprod); fields in file order.
+struct INPROD {
+  integer CIND = 0;  // catalogue number; 254 new or renamed product, 255 the new-product entry, 0 empty
+  ST11 CNOM;         // name as shown
+  byte CTI = 0;      // catalogue grid column 1..4 (0 in the system's products)
+  byte CTJ = 0;      // catalogue grid row 1..64
+  byte CIAB = 0;     // acid-base class: 0 none, 1 strong acid, 2 strong base, 3..249 PKA.FIC record, 250 typed
+  byte CJAB = 0;     // protons on top of the base form, 0..4
+  byte CIPR = 0;     // ligand row of PKS.FIC (>1 to act as a ligand), 0 none
+  byte CJPR = 0;     // cation column of PKS.FIC 1..40, 0 none
+  byte CCOND = 0;    // carried along
+  byte CEPS = 0;     // carried along
+  double CC = 0;     // concentration in its vessel, mol/l
+  double CV = 0;     // VO when put into the beaker (> 0), 0 for the burette
+};
+constexpr std::size_t kInprodBytes = 38;
+constexpr std::size_t kCatalogueRecordBytes = 22;  // the first ten fields
+void PackInprod(const INPROD& p, byte* out, std::size_t bytes = kInprodBytes);
+INPROD UnpackInprod(const byte* in, std::size_t bytes = kInprodBytes);
+
+using XEP = Tab<Tab<double, 1, 20>, 1, 250>;      // [row][curve]
+using XEIP = Tab<Tab<integer, 1, 20>, 1, 250>;    // [row][curve]
+using STRESP = Tab<Tab<double, 1, 8>, 1, 250>;    // [point][column]
+using ACPTPT = Tab<Tab<bool, 1, 6>, 1, 250>;      // [point][precipitate]
+
+struct FrameState {
+  // --- Curve store -------------------------------------------------------
+  XEP XE;                          // x physical values; rows 1-2 carry no point
+  XEP YE;                          // y physical values
+  XEIP XEI;                        // [1,c] origin/style (0 sim, 1 points, 2 function), [2,c] x code, rows 3.. x world
+  XEIP YEI;                        // [1,c] y code, [2,c] number of points, rows 3.. y world
+  STRESP STRES;                    // per point: [1] volume ml, [2..NCT+2] solved variables of components
+  ACPTPT ACPT;                     // precipitate k present at point i
+  Tab<byte, 1, 20> TYPECOURBE;     // y curve code of curve c
+  Tab<ST20, 1, 20> NOMCOURBE;      // name of curve c
+  integer EXNCOURBE = 0;           // curves held: columns 1..EXNCOURBE
+  integer NBCOURBE = 0;            // curves of the set being computed
+  integer NCOURBE = 0;             // loop index of storing/drawing
+
+  // --- Curve choice ------------------------------------------------------
+  Tab<byte, 1, 3> CHCOURBE;                 // [1] left y code, [2] right y code (>=20 or 0), [3] x code
+  Tab<Tab<bool, 1, 3>, 1, 44> CHESP;        // species s chosen for axis a (1 left, 2 right, 3 x)
+  integer NIVEAU = 0;                       // level of the curve-choice screen
+
+  // --- Axes and scaling --------------------------------------------------
+  double XMIN = 0, XMAX = 0, YMIN1 = 0, YMAX1 = 0, YMIN2 = 0, YMAX2 = 0;
+  double FEX = 0, FEY1 = 0, FEY2 = 0;       // 20000 / (max - min); FEY2 only when the range is positive
+  double ALPHX = 0, BETX = 0, ALPHY = 0, BETY = 0;  // world-to-screen mapping
+  word MAXX = 0, MAXY = 0;                  // largest pixel column and row
+  Tab<ST7, 1, 11> AXY;                      // axis titles by quantity
+  STRING MGX;                               // x axis title as drawn
+  STRING LEGENDE;                           // legend line at the foot of the graphics screen
+  Tab<double, 1, 3> PAG;                    // graduation steps
+  Tab<integer, 1, 3> PER, FM;               // graduation settings
+
+  // --- Volumes -----------------------------------------------------------
+  double VO = 0;    // beaker volume before titration, ml
+  double VM = 0;    // largest added volume, ml
+  double DVO = 0, DVM = 0;  // increments per run
+
+  // --- State flags -------------------------------------------------------
+  bool PP = false;       // first entry: configuration and messages still to read
+  bool PEG = false;      // graphics not opened yet
+  bool IGR = false;      // screen in graphics mode
+  bool IDS = false;      // system defined and accepted
+  bool IMS = false;      // conditions accepted
+  bool ICHS = false;     // curves chosen
+  bool CALCULE = false;  // simulated curves exist for the current system
+  bool PBNOUV = false;   // next sweep must solve (else replays STRES)
+  bool ISUP = false;     // superposition onto the held curves
+  bool TAMPON = false;   // buffered titration at PHTAMPON
+  bool PABSEUL = false;  // only acid-base pairs: the sweep steps the pH
+  bool BUR = false;      // definition screen edits the burette
+  integer FILTRE = 0;    // complex filter 0, 2 or 4
+  integer IAIDE = 0;     // screen in use, for the help key
+  integer OMP = 0, EXOMP = 0;  // current and previous main-menu entry
+  char CH = 0;           // last key read by the main loops
+  char CHL = 0;          // key passed between number entry and callers
+
+  // --- Colours and configuration ------------------------------------------
+  Tab<integer, 1, 27> PAR;       // integer parameters of conf.fic
+  double BEX = 0, BEY = 0;       // plotter scale factors
+  Tab<byte, 1, 5> COULEUR;       // graphics colours
+  Tab<byte, 1, 5> EXCOUL;        // copy of COULEUR while erasing
+  Tab<byte, 1, 5> CHOICOUL;      // text colours
+  word COL = 0;                  // colour of the pixel being drawn
+  Tab<byte, 1, 26> ETAPOINT;     // dash phase per drawing identity
+  integer GRAPHPILOTE = 0, GRAPHMODE = 0, ERRORCODE = 0;
+  integer XMI = 0, XMA = 0, YMI = 0, YMA = 0;  // pixel bounds of the drawing window
+  Image FLECHE;                  // image of the cursor cross (empty when none)
+  word TAILFLEC = 0;             // its size in bytes
+  // KEPT wider than 80 characters: Linux paths are longer than DOS ones.
+  STRING NOMPROG;                // program directory ending with its separator, or empty
+
+  // --- Message tables ------------------------------------------------------
+  Tab<ST12, 1, 103> TMC;
+  Tab<ST36, 1, 53> TMM;
+  Tab<ST75, 1, 51> TML;
+
+  // --- Chemical system (rules in chemistry/model) ---------------------------
+  Tab<Tab<double, 1, 4>, 1, 6> PPKA, DPKA;   // pKa of constituent k, j = 1..PNPK[k], increasing
+  Tab<Tab<integer, 1, 12>, 1, 7> PXST;       // coefficient of component r in complex c
+  Tab<double, 1, 12> PPKD, DPKD;             // log beta of complex c
+  Tab<Tab<integer, 1, 6>, 1, 7> PXPR;        // coefficient of component r in precipitate p
+  Tab<double, 1, 6> PPKS, DPKS;              // pKs of precipitate p
+  Tab<ST11, 1, 6> PSNOM;                     // constituent names (blanks above NCT)
+  Tab<integer, 1, 6> ORDPR;                  // order of appearance of the precipitates
+  Tab<integer, 1, 6> PNPK;                   // number of acidities of constituent k
+  Tab<double, 1, 7> DCINI, DCTIT, PCINI, PCTIT;  // totals of beaker / burette; [1] hydrogen balance
+  Tab<INPROD, 1, 6> SELPROD;                 // products in the order added
+  Tab<INPROD, 1, 6> SPROD;                   // declared, unused
+  INPROD PRODUIT0, PRODUIT, PRODUITV;        // empty product, work records
+  Tab<Tab<integer, 1, 2>, 1, 6> PASSAGE;     // [a,1] constituent (0 strong acid/base), [a,2] 2 beaker 1 burette
+  Tab<double, 1, 4> PK;                      // pK typed in the new-product dialog, 0 empty
+  integer NCT = 0, NCTD = 0, NRT = 0, NRTD = 0, NPR = 0, NCPLX = 0, NPK = 0, NCR = 0, NH = 0, NAC = 0;
+  double PHTAMPON = 0;   // buffer pH
+  double PKI = 0;        // pKe
+  ST11 NOM1, NOM2;       // new-product dialog names
+  Tab<ST20, 1, 50> CTNOM;  // species names
+  Tab<double, 1, 45> COEFF;  // conductance / potential coefficients; [45] constant term
+};
+
+struct Globals {
+  FrameState frame;
+  GraphicsState graphics;
+  ChemScreenState chem_screen;
+  SimulationState simulation;
+  GraphToolsState graphtools;
+  CurveChoiceState curvechoice;
+  ExperimentState experiment;
+  FilesState files;
+  PrintingState printing;
+};
+
+extern Globals g_state;
+
+// Every variable back to zero bytes, as before the program runs.
+void ResetState();
+
+// Names of the shared variables.
+#define KX_ALIAS(name) inline auto& name = g_state.frame.name;
+KX_ALIAS(XE) KX_ALIAS(YE) KX_ALIAS(XEI) KX_ALIAS(YEI) KX_ALIAS(STRES) KX_ALIAS(ACPT)
+KX_ALIAS(TYPECOURBE) KX_ALIAS(NOMCOURBE) KX_ALIAS(EXNCOURBE) KX_ALIAS(NBCOURBE) KX_ALIAS(NCOURBE)
+KX_ALIAS(CHCOURBE) KX_ALIAS(CHESP) KX_ALIAS(NIVEAU)
+KX_ALIAS(XMIN) KX_ALIAS(XMAX) KX_ALIAS(YMIN1) KX_ALIAS(YMAX1) KX_ALIAS(YMIN2) KX_ALIAS(YMAX2)
+KX_ALIAS(FEX) KX_ALIAS(FEY1) KX_ALIAS(FEY2) KX_ALIAS(ALPHX) KX_ALIAS(BETX) KX_ALIAS(ALPHY) KX_ALIAS(BETY)
+KX_ALIAS(MAXX) KX_ALIAS(MAXY) KX_ALIAS(AXY) KX_ALIAS(MGX) KX_ALIAS(LEGENDE) KX_ALIAS(PAG) KX_ALIAS(PER) KX_ALIAS(FM)
+KX_ALIAS(VO) KX_ALIAS(VM) KX_ALIAS(DVO) KX_ALIAS(DVM)
+KX_ALIAS(PP) KX_ALIAS(PEG) KX_ALIAS(IGR) KX_ALIAS(IDS) KX_ALIAS(IMS) KX_ALIAS(ICHS) KX_ALIAS(CALCULE)
+KX_ALIAS(PBNOUV) KX_ALIAS(ISUP) KX_ALIAS(TAMPON) KX_ALIAS(PABSEUL) KX_ALIAS(BUR) KX_ALIAS(FILTRE)
+KX_ALIAS(IAIDE) KX_ALIAS(OMP) KX_ALIAS(EXOMP) KX_ALIAS(CH) KX_ALIAS(CHL)
+KX_ALIAS(PAR) KX_ALIAS(BEX) KX_ALIAS(BEY) KX_ALIAS(COULEUR) KX_ALIAS(EXCOUL) KX_ALIAS(CHOICOUL) KX_ALIAS(COL)
+KX_ALIAS(ETAPOINT) KX_ALIAS(GRAPHPILOTE) KX_ALIAS(GRAPHMODE) KX_ALIAS(ERRORCODE)
+KX_ALIAS(XMI) KX_ALIAS(XMA) KX_ALIAS(YMI) KX_ALIAS(YMA) KX_ALIAS(FLECHE) KX_ALIAS(TAILFLEC) KX_ALIAS(NOMPROG)
+KX_ALIAS(TMC) KX_ALIAS(TMM) KX_ALIAS(TML)
+KX_ALIAS(PPKA) KX_ALIAS(DPKA) KX_ALIAS(PXST) KX_ALIAS(PPKD) KX_ALIAS(DPKD) KX_ALIAS(PXPR) KX_ALIAS(PPKS)
+KX_ALIAS(DPKS) KX_ALIAS(PSNOM) KX_ALIAS(ORDPR) KX_ALIAS(PNPK) KX_ALIAS(DCINI) KX_ALIAS(DCTIT) KX_ALIAS(PCINI)
+KX_ALIAS(PCTIT) KX_ALIAS(SELPROD) KX_ALIAS(SPROD) KX_ALIAS(PRODUIT0) KX_ALIAS(PRODUIT) KX_ALIAS(PRODUITV)
+KX_ALIAS(PASSAGE) KX_ALIAS(PK) KX_ALIAS(NCT) KX_ALIAS(NCTD) KX_ALIAS(NRT) KX_ALIAS(NRTD) KX_ALIAS(NPR)
+KX_ALIAS(NCPLX) KX_ALIAS(NPK) KX_ALIAS(NCR) KX_ALIAS(NH) KX_ALIAS(NAC) KX_ALIAS(PHTAMPON) KX_ALIAS(PKI)
+KX_ALIAS(NOM1) KX_ALIAS(NOM2) KX_ALIAS(CTNOM) KX_ALIAS(COEFF)
+#undef KX_ALIAS
+
+}  // namespace kx

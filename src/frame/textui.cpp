@@ -1,0 +1,320 @@
+#include "frame/textui.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/bgi.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+
+namespace kx {
+namespace {
+
+constexpr char kEsc = 27;
+constexpr char kCr = 13;
+
+std::string Blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
+
+void WriteAt(int x, int y, std::string_view s) {
+  GotoXY(x, y);
+  Write(s);
+}
+
+// Power of ten as the original computed it.
+double Pow10(double k) { return std::exp(k * std::log(10.0)); }
+
+// y with d decimals, right-aligned in w characters (wider when needed).
+std::string Fix(double y, int w, int d) {
+  // KEPT: a negative number of decimals (tiny values in narrow fields) is
+  // written with none rather than switching notation.
+  d = std::max(d, 0);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.*f", std::max(w, 0), d, y);
+  return buf;
+}
+
+bool IsIntChar(char c) { return c == '+' || c == '-' || (c >= '0' && c <= '9'); }
+bool IsRealChar(char c) { return IsIntChar(c) || c == '.' || c == 'E' || c == 'e'; }
+
+integer IntValue(const std::string& buf) {
+  if (buf.empty()) return 0;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(buf.c_str(), &end, 10);
+  if (*end != '\0' || errno == ERANGE) return 0;
+  if (buf[0] != '+' && buf[0] != '-' && (buf[0] < '0' || buf[0] > '9')) return 0;
+  // KEPT: a value outside the 16-bit range keeps its low 16 bits.
+  return Wrap16(v);
+}
+
+double RealValue(const std::string& buf) {
+  if (buf.empty()) return 0;
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(buf.c_str(), &end);
+  if (*end != '\0' || errno == ERANGE || !std::isfinite(v)) return 0;
+  return v;
+}
+
+void ShowKey(char c) {
+  // Only characters are echoed; the line-end and extended-key bytes are not.
+  if (static_cast<unsigned char>(c) >= 32) WriteChar(c);
+}
+
+}  // namespace
+
+void INVERSE(bool reverse) {
+  if (reverse) {
+    TextColor(CHOICOUL[5]);
+    TextBackground(CHOICOUL[1]);
+  } else {
+    TextColor(CHOICOUL[1]);
+    TextBackground(CHOICOUL[5]);
+  }
+}
+
+void SINVERSE() {
+  TextColor(CHOICOUL[5]);
+  TextBackground(CHOICOUL[4]);
+}
+
+void AIDE() {}
+
+void MES(std::string_view text) {
+  GotoXY(1, 23);
+  SINVERSE();
+  Write(Blanks(78));
+  int k = static_cast<int>(text.size()) / 2;
+  GotoXY(39 - k, 23);
+  Write(" ");
+  Write(text);
+  Write(" ");
+  INVERSE(false);
+}
+
+char CAR() {
+  char c = ReadKey();
+  if (c == 0 && KeyPressed()) c = ReadKey();
+  if (c == ';') AIDE();
+  return c;
+}
+
+void LIREN(integer& n, char first) {
+  int x0 = WhereX(), y0 = WhereY();
+  Write(Blanks(5));
+  GotoXY(x0, y0);
+  std::string buf;
+  auto keep = [&](char c) {
+    if (buf.size() < 6) buf.push_back(c);
+  };
+  if (static_cast<unsigned char>(first) > ' ') {
+    keep(first);
+    WriteChar(first);
+  }
+  for (;;) {
+    char c = ReadKey();
+    if (c == 0) {
+      char s = ReadKey();
+      if (s == ';' || s == 'T') AIDE();
+      continue;
+    }
+    if (IsIntChar(c) || c == kCr) {
+      if (IsIntChar(c)) {
+        keep(c);
+        WriteChar(c);
+      }
+      char last = c;
+      while (IsIntChar(last)) {
+        last = ReadKey();
+        ShowKey(last);
+        if (IsIntChar(last)) keep(last);
+      }
+      if (last == kCr || last == 0) {
+        // After the 0 byte of an extended key its scan code stays queued:
+        // the caller reads it as the key that ended the entry.
+        n = IntValue(buf);
+        return;
+      }
+      GotoXY(x0, y0);
+      Write(Blanks(6));
+      GotoXY(x0, y0);
+      buf.clear();
+    } else {
+      n = 0;
+      GotoXY(x0, y0);
+      Write(Blanks(4));
+      GotoXY(x0, y0);
+      buf.clear();
+    }
+  }
+}
+
+void LIRER(double& x, char first) {
+  if (first == kEsc) return;
+  int x0 = WhereX(), y0 = WhereY();
+  Write(Blanks(5));
+  GotoXY(x0, y0);
+  std::string buf;
+  auto add = [&](char c) {
+    if (c == '.' && buf.empty()) {
+      buf = "0.";
+      Write("0.");
+      return;
+    }
+    if (buf.size() < 10) buf.push_back(c);
+    WriteChar(c);
+  };
+  if (IsRealChar(first)) add(first);
+  for (;;) {
+    char c = ReadKey();
+    if (c == 0) {
+      char s = ReadKey();
+      if (s == ';' || s == 'T') AIDE();
+      continue;
+    }
+    if (IsRealChar(c) || c == kCr) {
+      if (IsRealChar(c)) add(c);
+      char last = c;
+      while (IsRealChar(last)) {
+        last = ReadKey();
+        if (IsRealChar(last))
+          add(last);
+        else
+          ShowKey(last);
+      }
+      if (last == kCr || last == 0) {
+        x = RealValue(buf);
+        break;
+      }
+      GotoXY(x0, y0);
+      Write(Blanks(5));
+      GotoXY(x0, y0);
+      if (last == kEsc) break;
+      buf.clear();
+    } else {
+      x = 0;
+      buf.clear();
+      if (CHL == kEsc) break;
+    }
+  }
+  GotoXY(x0, y0);
+}
+
+void CADRE(int x1, int y1, int x2, int y2, std::string_view title) {
+  int w = x2 - x1;
+  std::string top, bottom;
+  for (int i = 0; i < w - 1; ++i) {
+    top += '\xCD';     // ═
+    bottom += '\xC4';  // ─
+  }
+  WriteAt(x1 + 1, y1, top);
+  WriteAt(x1 + 1, y2, bottom);
+  WriteAt(x1, y1, "\xD5");  // ╒
+  WriteAt(x2, y1, "\xB8");  // ╕
+  WriteAt(x2, y2, "\xD9");  // ┘
+  WriteAt(x1, y2, "\xC0");  // └
+  for (int i = 1; i <= y2 - y1 - 1; ++i) {
+    WriteAt(x1, y1 + i, "\xB3");  // │
+    WriteAt(x2, y1 + i, "\xB3");
+  }
+  int len = static_cast<int>(title.size());
+  WriteAt(x1 + w / 2 - std::min(w, len) / 2, y1, title);
+}
+
+void BURETTE() {
+  for (int y = 5; y <= 17; ++y) WriteAt(7, y, "\xBA");  // ║
+  WriteAt(7, 18, "\xCE");                               // ╬
+  CADRE(12, 4, 28, 2 * NRT + 6, "Burette");
+}
+
+void BECHER() {
+  WriteAt(5, 19, "\xB3   \xB3");              // │   │
+  WriteAt(5, 20, "\xC3\xC4\xC4\xC4\xB4");     // ├───┤
+  WriteAt(5, 21, "\xC0\xC4\xC4\xC4\xD9");     // └───┘
+  CADRE(12, 19 - 2 * (NCTD - NRT), 28, 21, "Becher");
+}
+
+std::string TRAITE(double x, int n) {
+  if (x == 0) {
+    std::string s = "0.0";
+    while (static_cast<int>(s.size()) < n - 2) s += '0';
+    return s;
+  }
+  if (std::fabs(x) < Pow10(5 - n)) {
+    int e = 0;
+    do {
+      ++e;
+      x = 10 * x;
+    } while (!(std::fabs(x) > 1));
+    std::string s;
+    if (x < 0) {
+      s = e < 10 ? Fix(x, n - 3, n - 6) : Fix(x, n - 4, n - 7);
+    } else {
+      s = e < 10 ? Fix(x, n - 2, n - 5) : Fix(x, n - 3, n - 6);
+      // KEPT: the last character of a positive mantissa is dropped.
+      if (!s.empty()) s.pop_back();
+    }
+    return s + "E-" + std::to_string(e);
+  }
+  if (std::fabs(x) > Pow10(n - 2)) {
+    int e = 0;
+    do {
+      ++e;
+      x = x / 10;
+    } while (!(std::fabs(x) < 1));
+    x = 10 * x;
+    --e;
+    std::string s = e < 10 ? Fix(x, n - 2, n - 5) : Fix(x, n - 3, n - 6);
+    return s + "E" + std::to_string(e);
+  }
+  int e = 1;
+  while (!(std::fabs(x) < Pow10(e))) ++e;
+  return x < 0 ? Fix(x, n, n - e - 2) : Fix(x, n, n - e - 1);
+}
+
+void ECROPTION(int n, int i, int r, bool graphics, bool normal, std::string_view text) {
+  if (n <= 0) return;
+  if (graphics) {
+    int h = TextHeight("M") + 5;
+    int w = MAXX / n;
+    SetColor(COULEUR[1]);
+    Rectangle((i - 1) * w, r * h, i * w, (r + 1) * h);
+    if (normal) {
+      SetColor(COULEUR[1]);
+      SetFillStyle(SOLID_FILL, COULEUR[5]);
+    } else {
+      SetColor(COULEUR[5]);
+      SetFillStyle(SOLID_FILL, COULEUR[2]);
+    }
+    Bar((i - 1) * w + 1, r * h + 1, i * w - 1, (r + 1) * h - 1);
+    SetTextJustify(CENTER_TEXT, CENTER_TEXT);
+    OutTextXY(static_cast<int>(std::trunc((i - 0.5) * w + 1)), static_cast<int>(std::trunc((2 * r + 1) * h / 2.0 + 2)),
+              text);
+    SetFillStyle(SOLID_FILL, 0);
+    SetColor(COULEUR[1]);
+    return;
+  }
+  INVERSE(!normal);
+  int w = 80 / n;
+  int o = (n == 6 || n == 7) ? 2 : 1;
+  GotoXY((i - 1) * w + o, 1);
+  Write(Blanks(w - 1));
+  int k = RoundInt((w - 1 - static_cast<double>(text.size())) / 2);
+  int c = (i - 1) * w + o - 1;
+  GotoXY(c + 1 + k, 1);
+  Write(text);
+  INVERSE(false);
+  std::string rule;
+  for (int j = 0; j < w - 1; ++j) rule += '\xCD';  // ═
+  if (c >= 1) {
+    WriteAt(c, 1, "\xB3");      // │
+    WriteAt(c, 2, "\xCF" + rule);  // ╧
+  } else {
+    // The first cell of a bar without a margin has no separator column.
+    WriteAt(1, 2, rule);
+  }
+}
+
+}  // namespace kx

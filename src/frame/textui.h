@@ -1,0 +1,28 @@
+// Text-screen helpers used by every screen: colours, the status line, the
+// key reader, number entry in place, boxes, the vessel pictures, number
+// formatting, and the option cell from which every menu bar is built.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "frame/state.h"
+#include "platform/cp437.h"  // Cp437(): source literals are UTF-8, screen texts CP437
+
+namespace kx {
+
+void INVERSE(bool reverse);     // reverse or normal text colours (CHOICOUL)
+void SINVERSE();                // status-line colours
+void AIDE();                    // help key: does nothing
+void MES(std::string_view text);  // text (CP437) centred on the status line, row 23
+char CAR();                     // one key; an extended key comes back as its scan code
+void LIREN(integer& n, char first);  // integer entry at the cursor
+void LIRER(double& x, char first);   // real entry at the cursor
+void CADRE(int x1, int y1, int x2, int y2, std::string_view title);  // box with a title
+void BURETTE();                 // burette picture and its box (NRT lines)
+void BECHER();                  // beaker picture and its box
+std::string TRAITE(double x, int n);  // x formatted for a field of n characters
+// Option cell i of n on row r (graphics) or rows 1-2 (text).
+void ECROPTION(int n, int i, int r, bool graphics, bool normal, std::string_view text);
+
+}  // namespace kx

@@ -1,0 +1,24 @@
+// Bitmap fonts read from the system's console fonts at first use: the 8 x 16
+// text-screen font and the 8 x 8 graphics font, both in CP437 order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kx {
+
+struct BitmapFont {
+  int width = 8;
+  int height = 0;
+  // glyph[c][row]: one byte per row, most significant bit leftmost.
+  std::array<std::array<std::uint8_t, 16>, 256> glyph{};
+  bool Pixel(std::uint8_t c, int x, int y) const { return (glyph[c][y] >> (7 - x)) & 1; }
+};
+
+// Fonts are looked for in /usr/share/consolefonts (KX_FONT_DIR overrides it).
+// A missing font is fatal (FatalError with a French message, exit code 2).
+const BitmapFont& Font8x16();
+const BitmapFont& Font8x8();
+
+}  // namespace kx

@@ -1,0 +1,46 @@
+#include "support/program_test.h"
+
+#include "frame/main_program.h"
+#include "platform/cp437.h"
+
+namespace kx {
+
+void ProgramTest::SetUp() {
+  ResetState();
+  ResetMachine();
+  ClearExitHandlers();
+  presenter_ = std::make_unique<HeadlessPresenter>(std::vector<ScriptItem>{}, "");
+  M().SetPresenter(presenter_.get());
+  M().program_path = std::string(KX_BUILD_DIR) + "/kemitrax";
+}
+
+void ProgramTest::TearDown() {
+  M().SetPresenter(nullptr);
+  ResetMachine();
+  ClearExitHandlers();
+}
+
+void ProgramTest::Keys(std::string_view script) {
+  std::vector<ScriptItem> items;
+  std::string error;
+  ASSERT_TRUE(ParseScript(std::string(script), items, error)) << error;
+  presenter_->AddScript(items);
+}
+
+int ProgramTest::Run(const std::function<void()>& body) { return RunProgram(body); }
+
+void ProgramTest::StartUp() { StartProgram(); }
+
+std::string ProgramTest::Row(int y) const { return Text(1, y, kTextCols); }
+
+std::string ProgramTest::Text(int x, int y, int len) const {
+  std::string s;
+  for (int i = 0; i < len && x + i <= kTextCols; ++i) s.push_back(static_cast<char>(M().text.cell[y - 1][x + i - 1].ch));
+  return ToUtf8(s);
+}
+
+std::uint8_t ProgramTest::Attr(int x, int y) const { return M().text.cell[y - 1][x - 1].attr; }
+
+std::string ProgramTest::Screen() const { return HeadlessPresenter::DumpText(M()); }
+
+}  // namespace kx

@@ -1,0 +1,44 @@
+// Base fixture of the tests: every test starts from the zeroed state of a
+// fresh run, on a headless machine whose keys come from a script.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "frame/state.h"
+#include "platform/headless/headless_presenter.h"
+#include "platform/machine.h"
+
+namespace kx {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Appends keys in the script language ("12" Enter Esc Up ...); fails the
+  // test on a bad script.
+  void Keys(std::string_view script);
+  // Runs body as the program would: returns the exit code (0 when body
+  // returns, or when the keys run out while it waits for one).
+  int Run(const std::function<void()>& body);
+  // The program's start sequence up to the main menu (data files of the build).
+  void StartUp();
+
+  // Screen reading, 1-based columns and rows.
+  std::string Row(int y) const;                       // the 80 cells of row y as UTF-8
+  std::string Text(int x, int y, int len) const;      // len cells from (x, y) as UTF-8
+  std::uint8_t Attr(int x, int y) const;
+  std::string Screen() const;                         // full text dump
+
+  HeadlessPresenter& presenter() { return *presenter_; }
+
+ private:
+  std::unique_ptr<HeadlessPresenter> presenter_;
+};
+
+}  // namespace kx
