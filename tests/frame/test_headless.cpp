@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"

@@ -31,6 +31,12 @@ class StartupTest : public ProgramTest {
     fs::remove_all(dir_);
     ProgramTest::TearDown();
   }
+  // A fresh machine for another start of the same installation.
+  void Restart() {
+    ResetMachine();
+    M().program_path = (dir_ / "kemitrax").string();
+    PP = true;
+  }
   void WriteFile(const std::string& name, const std::string& content) {
     std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << content;
   }
@@ -50,8 +56,7 @@ TEST_F(StartupTest, EachMissingFileIsReportedInOrder) {
   int k = static_cast<int>(DataFiles().size());
   for (auto it = DataFiles().rbegin(); it != DataFiles().rend(); ++it, --k) {
     fs::remove(dir_ / it->file);
-    ResetMachine();
-    PP = true;
+    Restart();
     EXPECT_EQ(Run(INITIALISE), 0);
     std::string line = expected[k - 1];
     EXPECT_EQ(Row(1).substr(0, line.size()), line);
@@ -95,8 +100,7 @@ TEST_F(StartupTest, BadConfigurationStopsWithTheLineNamed) {
   EXPECT_NE(Row(1).find("conf.fic, ligne 12"), std::string::npos) << Row(1);
 
   WriteFile("conf.fic", Conf(20));
-  ResetMachine();
-  PP = true;
+  Restart();
   EXPECT_EQ(Run(INITIALISE), 2);
   EXPECT_NE(Row(1).find("ligne 21"), std::string::npos) << Row(1);
 }

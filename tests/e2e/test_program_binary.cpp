@@ -1,0 +1,92 @@
+// The program binary driven by a script file, as a user replays a session.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramBinary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kx-e2e-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the program with the script; returns its exit code.
+  int RunScript(const std::string& script, const std::string& extra_env = "") {
+    std::ofstream(dir_ / "session.txt") << script;
+    std::string cmd = extra_env + " '" + std::string(KX_PROGRAM) + "' --headless '" + (dir_ / "session.txt").string() +
+                      "' --out '" + (dir_ / "out").string() + "' >'" + (dir_ / "stdout").string() + "' 2>'" +
+                      (dir_ / "stderr").string() + "'";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::string Screen(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "screen-%03d.txt", n);
+    return Read(dir_ / "out" / name);
+  }
+  int ScreenCount() {
+    int n = 0;
+    for (auto& e : fs::directory_iterator(dir_ / "out"))
+      if (e.path().extension() == ".txt") ++n;
+    return n;
+  }
+  fs::path dir_;
+};
+
+TEST_F(ProgramBinary, ScriptedSessionMovesThroughTheMenuAndLeaves) {
+  ASSERT_EQ(RunScript("# to the files entry and back, then leave\n"
+                      "Right Right Right png Enter Left Left Left Left Enter\n"),
+            0);
+  // One screen per key wait plus the final one.
+  EXPECT_EQ(ScreenCount(), 10);
+  std::string first = Screen(1);
+  EXPECT_NE(first.find("Sélectionner (<- ->) l'option souhaitée et valider"), std::string::npos);
+  EXPECT_NE(Screen(5).find("pas encore disponible"), std::string::npos);
+  // png asks for a picture of the next screen recorded.
+  EXPECT_TRUE(fs::exists(dir_ / "out" / "screen-005.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "screen-004.png"));
+  // Leaving restores a blank light-grey-on-black screen.
+  std::string last = Screen(10);
+  EXPECT_EQ(last.substr(0, 80), std::string(80, ' '));
+  std::string grey_row;
+  for (int i = 0; i < 80; ++i) grey_row += "07";
+  EXPECT_NE(last.find("\n\n" + grey_row + "\n"), std::string::npos);
+}
+
+TEST_F(ProgramBinary, ScriptRunningOutEndsTheProgramCleanly) {
+  ASSERT_EQ(RunScript("Right"), 0);
+  EXPECT_EQ(ScreenCount(), 2);
+}
+
+TEST_F(ProgramBinary, BadScriptAndNoDisplayAreRefusedInFrench) {
+  EXPECT_EQ(RunScript("Enter Bogus"), 2);
+  EXPECT_NE(Read(dir_ / "stderr").find("touche inconnue"), std::string::npos);
+
+  std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" + std::string(KX_PROGRAM) + "' 2>'" +
+                    (dir_ / "stderr").string() + "'";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_NE(Read(dir_ / "stderr").find("aucun affichage"), std::string::npos);
+}
+
+}  // namespace
