@@ -27,6 +27,12 @@ enum : int { COPY_PUT = 0, XOR_PUT = 1, OR_PUT = 2, AND_PUT = 3, NOT_PUT = 4 };
 // Saved screen area (format of our own; starts with its width and height).
 using Image = std::vector<std::uint8_t>;
 
+// Fails with grNotDetected while the host cannot show graphics (set by a
+// presenter that has no display); true by default.
+void SetGraphicsHostAvailable(bool available);
+
+// driver DETECT chooses VGA mode 2 (640 x 480, 16 colours). On failure the
+// driver variable receives the (negative) result code.
 void InitGraph(int& driver, int& mode, std::string_view path);
 int GraphResult();            // result of the last operation, then reset to grOk
 void CloseGraph();

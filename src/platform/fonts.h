@@ -21,4 +21,12 @@ struct BitmapFont {
 const BitmapFont& Font8x16();
 const BitmapFont& Font8x8();
 
+// Reads the first 256 glyphs of a PSF1 or PSF2 console font, gzip-compressed
+// or plain, 8 pixels wide and `height` rows high. On failure returns false and
+// a French reason naming the file.
+bool ReadPsfFont(const std::string& path, int height, BitmapFont& font, std::string& error);
+
+// Forgets the loaded fonts; the next use reads them again (tests of KX_FONT_DIR).
+void UnloadFonts();
+
 }  // namespace kx

@@ -59,8 +59,7 @@ TEST_F(MainMenuTest, UnbuiltEntriesSaySoAndTheMenuReturns) {
 
 TEST_F(MainMenuTest, EntrySixLeavesWithTheScreenRestored) {
   for (const char* keys : {"Left Enter", "Left \"2\"", "Left Down"}) {
-    ResetState();
-    ResetMachine();
+    Restart();
     EXPECT_EQ(Session(keys), 0);
     EXPECT_EQ(OMP, 7) << keys;
     EXPECT_EQ(Row(1), std::string(80, ' '));

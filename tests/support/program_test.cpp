@@ -6,11 +6,15 @@
 namespace kx {
 
 void ProgramTest::SetUp() {
+  presenter_ = std::make_unique<HeadlessPresenter>(std::vector<ScriptItem>{}, "");
+  M().SetPresenter(presenter_.get());
+  Restart();
+}
+
+void ProgramTest::Restart() {
   ResetState();
   ResetMachine();
   ClearExitHandlers();
-  presenter_ = std::make_unique<HeadlessPresenter>(std::vector<ScriptItem>{}, "");
-  M().SetPresenter(presenter_.get());
   M().program_path = std::string(KX_BUILD_DIR) + "/kemitrax";
 }
 

@@ -28,6 +28,9 @@ class ProgramTest : public ::testing::Test {
   int Run(const std::function<void()>& body);
   // The program's start sequence up to the main menu (data files of the build).
   void StartUp();
+  // Back to the state before the program ran (zeroed state, fresh machine,
+  // installed in the build directory) for a second run within one test.
+  void Restart();
 
   // Screen reading, 1-based columns and rows.
   std::string Row(int y) const;                       // the 80 cells of row y as UTF-8

@@ -1,0 +1,105 @@
+#include "platform/render.h"
+
+#include <png.h>
+
+#include <cstring>
+
+#include "platform/fonts.h"
+
+namespace kx {
+namespace {
+
+constexpr std::uint32_t kPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// VGA text cursor: scan lines 13 and 14 of the 16-line cell.
+constexpr int kCursorFirstRow = 13;
+constexpr int kCursorLastRow = 14;
+
+RgbImage RenderText(const Machine& m, bool blink_on) {
+  const BitmapFont& font = Font8x16();
+  const TextScreen& t = m.text;
+  RgbImage img;
+  img.width = kTextCols * 8;
+  img.height = kTextRows * 16;
+  img.pixels.assign(static_cast<std::size_t>(img.width) * img.height, 0);
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int col = 0; col < kTextCols; ++col) {
+      const TextCell& cell = t.cell[row][col];
+      std::uint32_t bg = kPalette[(cell.attr >> 4) & 0x07];
+      // A blinking cell in its hidden phase shows only its background.
+      std::uint32_t fg = (cell.attr & 0x80) && !blink_on ? bg : kPalette[cell.attr & 0x0F];
+      for (int y = 0; y < 16; ++y) {
+        std::uint32_t* out = &img.pixels[static_cast<std::size_t>(row * 16 + y) * img.width + col * 8];
+        for (int x = 0; x < 8; ++x) out[x] = font.Pixel(cell.ch, x, y) ? fg : bg;
+      }
+    }
+  }
+  bool cursor_on_screen = t.cur_x >= 1 && t.cur_x <= kTextCols && t.cur_y >= 1 && t.cur_y <= kTextRows;
+  if (t.cursor_visible && blink_on && cursor_on_screen) {
+    std::uint32_t colour = kPalette[t.cell[t.cur_y - 1][t.cur_x - 1].attr & 0x0F];
+    for (int y = kCursorFirstRow; y <= kCursorLastRow; ++y) {
+      std::uint32_t* out = &img.pixels[static_cast<std::size_t>((t.cur_y - 1) * 16 + y) * img.width + (t.cur_x - 1) * 8];
+      for (int x = 0; x < 8; ++x) out[x] = colour;
+    }
+  }
+  return img;
+}
+
+RgbImage RenderFramebuffer(const Framebuffer& fb) {
+  RgbImage img;
+  img.width = fb.display_w > 0 ? fb.display_w : fb.width;
+  img.height = fb.display_h > 0 ? fb.display_h : fb.height;
+  img.pixels.assign(static_cast<std::size_t>(img.width) * img.height, 0);
+  // A short pixel buffer is drawn black rather than read past its end.
+  if (fb.pixels.size() < static_cast<std::size_t>(fb.width) * fb.height) return img;
+  const bool mono = fb.colors == 2;
+  for (int y = 0; y < img.height; ++y) {
+    // Nearest source line: the monitor stretches whole scan lines.
+    int sy = static_cast<int>(static_cast<long long>(y) * fb.height / img.height);
+    std::uint32_t* out = &img.pixels[static_cast<std::size_t>(y) * img.width];
+    for (int x = 0; x < img.width; ++x) {
+      int sx = static_cast<int>(static_cast<long long>(x) * fb.width / img.width);
+      std::uint8_t v = fb.at(sx, sy);
+      out[x] = mono ? (v ? 0xFFFFFF : 0x000000) : kPalette[v & 0x0F];
+    }
+  }
+  return img;
+}
+
+}  // namespace
+
+std::uint32_t PaletteColour(int index) { return kPalette[index & 0x0F]; }
+
+RgbImage RenderScreen(const Machine& m, bool blink_on) {
+  if (m.fb.active && m.fb.width > 0 && m.fb.height > 0) return RenderFramebuffer(m.fb);
+  return RenderText(m, blink_on);
+}
+
+bool WritePng(const std::string& path, const RgbImage& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
+    return false;
+  std::vector<std::uint8_t> rgb(image.pixels.size() * 3);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    std::uint32_t p = image.pixels[i];
+    rgb[3 * i] = static_cast<std::uint8_t>(p >> 16);
+    rgb[3 * i + 1] = static_cast<std::uint8_t>(p >> 8);
+    rgb[3 * i + 2] = static_cast<std::uint8_t>(p);
+  }
+  // The simplified libpng interface reports errors by its return value,
+  // without the longjmp of the classic one.
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGB;
+  int ok = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr);
+  png_image_free(&png);
+  return ok != 0;
+}
+
+}  // namespace kx

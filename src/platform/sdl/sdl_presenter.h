@@ -1,0 +1,58 @@
+// Presenter for interactive use: an SDL2 window showing the screen with
+// integer scaling, the keyboard as DOS key codes, the bell and tones as a
+// square wave. SDL types stay inside the implementation.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/render.h"
+
+namespace kx {
+
+class SdlPresenter final : public Presenter {
+ public:
+  // Opens the window and, when the host has one, the sound device. A window
+  // that cannot open is reported (FatalError, code 3) at the first use.
+  SdlPresenter();
+  ~SdlPresenter() override;
+  SdlPresenter(const SdlPresenter&) = delete;
+  SdlPresenter& operator=(const SdlPresenter&) = delete;
+
+  // Whether a window can be shown: SDL_VIDEODRIVER names a driver that
+  // starts, or DISPLAY / WAYLAND_DISPLAY is set and a real display driver
+  // starts (SDL's silent fall-back to an invisible driver does not count).
+  static bool DisplayAvailable();
+
+  void WaitForKey(Machine& m) override;
+  void PollInput(Machine& m) override;
+  std::uint64_t NowMs() override;
+  void Delay(std::uint32_t ms) override;
+  void Sound(unsigned hz) override;
+  void NoSound() override;
+  void Bell() override;
+  void ScreenChanged(Machine& m) override;
+  void ProgramEnds(Machine& m, int code) override;
+
+  bool window_open() const;
+  bool audio_open() const;
+  std::uint32_t window_id() const;
+  // What the window shows now, read back from the renderer at its output size.
+  RgbImage ReadBack();
+
+  // Where an image goes in a window: the largest integer scale that fits
+  // (at least 1), centred; the rest of the window is black.
+  struct Placement {
+    int x = 0, y = 0, w = 0, h = 0, scale = 1;
+    bool operator==(const Placement&) const = default;
+  };
+  static Placement Fit(int window_w, int window_h, int image_w, int image_h);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kx
