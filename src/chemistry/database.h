@@ -1,9 +1,13 @@
 // The three species database files beside the program: the catalogue
 // (fic1.fic), the acid-base table (pka.fic) and the ligand x cation pair
 // table (pks.fic). Each routine opens its file, reads and closes it; an
-// unreadable file or a record beyond its end is fatal (FatalError naming the
-// file and record), as the data are part of the installation.
+// unreadable file, a size that is not a whole number of records, a record
+// beyond its end or a catalogue cell outside the grid is fatal (FatalError
+// naming the file and record, exit code 2), as the data are part of the
+// installation.
 #pragma once
+
+#include <string>
 
 #include "frame/state.h"
 
@@ -13,6 +17,8 @@ constexpr std::size_t kPkaRecordBytes = 38;
 constexpr std::size_t kPksRecordBytes = 10;
 constexpr int kPksRows = 40;  // ligand rows (1 = hydroxide)
 constexpr int kPksCols = 40;  // cation columns
+constexpr int kGridCols = 4;
+constexpr int kGridRows = 64;
 
 // An acid-base class: record n (1-based) of pka.fic.
 struct PkaRecord {
@@ -32,13 +38,24 @@ struct PksRecord {
 // Catalogue grid: 256 entries, entry c + 4 (r - 1) for column c, row r; the
 // new-product entry (CIND 255, name TMC[87]) at column 4, row 1.
 using CatalogueGrid = Tab<INPROD, 1, 256>;
+inline int GridEntry(int column, int row) { return column + kGridCols * (row - 1); }
+// Empty cells first, then every record of fic1.fic in file order (a later
+// record for the same cell wins), then the new-product entry.
 void BuildCatalogueGrid(CatalogueGrid& grid);
 
 PkaRecord ReadPka(int n);            // acid-base class n >= 1
 PksRecord ReadPks(int ligand_row, int cation_col);
 // Display name of ligand row I: "HO-" for row 1, else the base-form name of
-// the first catalogue entry (3..249) with that CIPR; empty when none.
+// the first catalogue entry (3..249) with that CIPR (that entry's own name if
+// it has no acid-base class); empty when none.
 std::string LigandRowName(const CatalogueGrid& grid, int ligand_row);
+
+// Conversions of the stored numbers.
+inline double PkValue(byte tenths) { return tenths / 10.0; }
+inline double PksValue(integer tenths) { return tenths > 0 ? tenths / 10.0 : 0.0; }  // 0: no precipitate
+inline double LogBetaValue(byte fifths) { return fifths / 5.0; }                   // 0: no complex
+// Acidities of a class: non-zero pK2..pK4 plus one, none when pK1 and pK2 are both 0.
+int PkaCount(const PkaRecord& r);
 
 // Byte layouts, for the generator and tests.
 void PackPka(const PkaRecord& r, byte* out);

@@ -1,9 +1,42 @@
 #include "simulation/simul.h"
 
-#include "frame/main_program.h"
+#include "chemistry/conditions_editor.h"
+#include "chemistry/definition_screen.h"
+#include "curvechoice/curve_choice.h"
+#include "frame/state.h"
+#include "frame/textui.h"
+#include "graphics/graphics.h"
+#include "platform/console.h"
 
 namespace kx {
+namespace {
 
-void SIMUL() { NotYetAvailable(); }
+// The end of the road once the system and its conditions are accepted: the
+// curve choice, then the sweep.
+void ChooseCurvesAndSweep() {
+  CHCOUR();
+  if (!ICHS) return;
+  // The titration sweep is not built yet.
+  INVERSE(false);
+  ClrScr();
+  MES(Cp437("Le calcul des courbes n'est pas encore disponible"));
+}
+
+}  // namespace
+
+void SIMUL() {
+  if (IGR) {
+    GRTOTEXT();
+    IGR = false;
+  }
+  IAIDE = 2;
+  DEFS();
+  PP = false;
+  IMS = false;
+  ICHS = false;
+  CALCULE = false;
+  if (IDS) MODIFIE(false);
+  if (IDS && IMS) ChooseCurvesAndSweep();
+}
 
 }  // namespace kx

@@ -1,0 +1,470 @@
+// kemitrax-calc: the composition of a titrated solution as CSV, from a
+// system described in JSON (catalogue products or an explicit model).
+// Bad input ends with a message naming the field and exit code 2.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "chemistry/database.h"
+#include "chemistry/model.h"
+#include "chemistry/names.h"
+#include "frame/startup.h"
+#include "frame/state.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "simulation/solver.h"
+#include "simulation/system_spec.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace kx;
+
+constexpr int kBadInput = 2;
+constexpr long kMaxRows = 100000;
+
+// Input errors travel up to main as this; the message names the field.
+struct InputError {
+  std::string message;
+};
+
+[[noreturn]] void Bad(const std::string& message) { throw InputError{message}; }
+
+std::string SelfPath(const char* argv0) {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  return argv0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage : kemitrax-calc SYSTEME.json [--v DEBUT:FIN:PAS] [--ph DEBUT:FIN:PAS]\n"
+               "        kemitrax-calc --catalogue\n");
+  return kBadInput;
+}
+
+struct Range {
+  bool given = false;
+  double from = 0, to = 0, step = 0;
+  long count = 0;
+  double at(long k) const { return k == count - 1 ? to : from + static_cast<double>(k) * step; }
+};
+
+bool ParseNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+Range ParseRange(const std::string& option, const std::string& text) {
+  Range r;
+  std::vector<std::string> parts;
+  std::stringstream ss(text);
+  std::string part;
+  while (std::getline(ss, part, ':')) parts.push_back(part);
+  if (parts.size() != 3 || !ParseNumber(parts[0], r.from) || !ParseNumber(parts[1], r.to) ||
+      !ParseNumber(parts[2], r.step))
+    Bad(option + " : attendu DEBUT:FIN:PAS, trois nombres (reçu \"" + text + "\")");
+  if (r.step == 0) Bad(option + " : le pas ne doit pas être nul");
+  double span = (r.to - r.from) / r.step;
+  if (span < -1e-9) Bad(option + " : le pas va dans le mauvais sens");
+  if (span + 1 > kMaxRows) Bad(option + " : trop de lignes (au plus " + std::to_string(kMaxRows) + ")");
+  r.count = static_cast<long>(std::floor(span + 1e-9)) + 1;
+  // The last row is TO only when the steps land on it.
+  if (std::fabs(r.from + static_cast<double>(r.count - 1) * r.step - r.to) > 1e-9 * std::max(1.0, std::fabs(r.to)))
+    r.to = r.from + static_cast<double>(r.count - 1) * r.step;
+  r.given = true;
+  return r;
+}
+
+// --- JSON reading ------------------------------------------------------------
+
+double Number(const json& j, const std::string& field) {
+  if (!j.is_number()) Bad(field + " : un nombre est attendu");
+  double v = j.get<double>();
+  if (!std::isfinite(v)) Bad(field + " : nombre non fini");
+  return v;
+}
+
+int Integer(const json& j, const std::string& field) {
+  if (!j.is_number_integer()) Bad(field + " : un entier est attendu");
+  long long v = j.get<long long>();
+  if (v < -1000 || v > 1000) Bad(field + " : coefficient hors des tables du modèle");
+  return static_cast<int>(v);
+}
+
+std::string Text(const json& j, const std::string& field) {
+  if (!j.is_string()) Bad(field + " : un texte est attendu");
+  return j.get<std::string>();
+}
+
+const json& Array(const json& j, const std::string& field) {
+  if (!j.is_array()) Bad(field + " : une liste est attendue");
+  return j;
+}
+
+const json& Object(const json& j, const std::string& field) {
+  if (!j.is_object()) Bad(field + " : un objet est attendu");
+  return j;
+}
+
+void OnlyKeys(const json& j, const std::string& where, std::initializer_list<const char*> keys) {
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool known = false;
+    for (const char* k : keys) known = known || it.key() == k;
+    if (!known) Bad((where.empty() ? "" : where + ".") + it.key() + " : champ inconnu");
+  }
+}
+
+Stoichiometry ReadStoichiometry(const json& j, const std::string& field) {
+  Stoichiometry st;
+  for (auto it = Object(j, field).begin(); it != j.end(); ++it)
+    st.emplace_back(it.key(), Integer(it.value(), field + "[\"" + it.key() + "\"]"));
+  return st;
+}
+
+std::vector<std::pair<std::string, double>> ReadTotals(const json& j, const std::string& field) {
+  std::vector<std::pair<std::string, double>> totals;
+  for (auto it = Object(j, field).begin(); it != j.end(); ++it)
+    totals.emplace_back(it.key(), Number(it.value(), field + "[\"" + it.key() + "\"]"));
+  return totals;
+}
+
+void ReadCommon(const json& root, double& v0, double& vmax) {
+  if (root.contains("V0")) v0 = Number(root["V0"], "V0");
+  if (root.contains("Vmax")) vmax = Number(root["Vmax"], "Vmax");
+  if (!(v0 > 0)) Bad("V0 : le volume initial doit être positif");
+  if (!(vmax > 0)) Bad("Vmax : le volume maximal doit être positif");
+  if (root.contains("PKI")) {
+    PKI = Number(root["PKI"], "PKI");
+    if (!(PKI > 0)) Bad("PKI : valeur invalide");
+  }
+  if (root.contains("PHTAMPON")) {
+    TAMPON = true;
+    PHTAMPON = Number(root["PHTAMPON"], "PHTAMPON");
+  }
+}
+
+void LoadExplicit(const json& root) {
+  OnlyKeys(root, "", {"constituents", "complexes", "precipitates", "PCINI", "PCTIT", "V0", "Vmax", "PKI", "PHTAMPON"});
+  SystemSpec spec;
+  const json& cons = Array(root["constituents"], "constituents");
+  for (std::size_t k = 0; k < cons.size(); ++k) {
+    std::string field = "constituents[" + std::to_string(k) + "]";
+    const json& c = Object(cons[k], field);
+    OnlyKeys(c, field, {"name", "pKa"});
+    if (!c.contains("name")) Bad(field + ".name : champ manquant");
+    ConstituentSpec cs;
+    cs.name = Text(c["name"], field + ".name");
+    if (c.contains("pKa")) {
+      const json& pka = Array(c["pKa"], field + ".pKa");
+      for (std::size_t j = 0; j < pka.size(); ++j)
+        cs.pka.push_back(Number(pka[j], field + ".pKa[" + std::to_string(j) + "]"));
+    }
+    spec.constituents.push_back(cs);
+  }
+  auto reactions = [&](const char* table, const char* constant, std::vector<ReactionSpec>& out) {
+    if (!root.contains(table)) return;
+    const json& list = Array(root[table], table);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      std::string field = std::string(table) + "[" + std::to_string(k) + "]";
+      const json& r = Object(list[k], field);
+      OnlyKeys(r, field, {constant, "stoichiometry"});
+      if (!r.contains(constant)) Bad(field + "." + constant + " : champ manquant");
+      if (!r.contains("stoichiometry")) Bad(field + ".stoichiometry : champ manquant");
+      ReactionSpec rs;
+      rs.constant = Number(r[constant], field + "." + constant);
+      rs.stoichiometry = ReadStoichiometry(r["stoichiometry"], field + ".stoichiometry");
+      out.push_back(rs);
+    }
+  };
+  reactions("complexes", "log_beta", spec.complexes);
+  reactions("precipitates", "pKs", spec.precipitates);
+  if (root.contains("PCINI")) spec.beaker = ReadTotals(root["PCINI"], "PCINI");
+  if (root.contains("PCTIT")) spec.burette = ReadTotals(root["PCTIT"], "PCTIT");
+  ReadCommon(root, spec.V0, spec.Vmax);
+  spec.PKI = PKI;
+  spec.buffer = TAMPON;
+  spec.buffer_pH = PHTAMPON;
+  std::string error;
+  if (!LoadSystem(spec, error)) Bad(error);
+}
+
+std::string Trimmed(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+void RequireDatabases() {
+  for (const char* f : {"fic1.fic", "pka.fic", "pks.fic"})
+    if (!FileExists(NOMPROG.str() + f))
+      Bad(std::string("fichier ") + f + " absent du dossier du programme (" + ToUtf8(NOMPROG.view()) + ")");
+}
+
+// The grid entry of a catalogue product, by its name (exact, then without
+// regard to case); 0 when none.
+int FindProduct(const CatalogueGrid& grid, const std::string& utf8_name) {
+  std::string name = Cp437(utf8_name);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int e = 1; e <= 256; ++e) {
+      const INPROD& p = grid[e];
+      if (p.CIND <= 0 || p.CIND == 255) continue;
+      std::string cand = Trimmed(p.CNOM.view());
+      bool same = pass == 0 ? cand == name : (cand.size() == name.size() && strncasecmp(cand.c_str(), name.c_str(), name.size()) == 0);
+      if (same) return e;
+    }
+  }
+  return 0;
+}
+
+void LoadCatalogue(const json& root) {
+  OnlyKeys(root, "", {"beaker", "burette", "V0", "Vmax", "PKI", "PHTAMPON"});
+  ReadCommon(root, VO, VM);
+  RequireDatabases();
+  CatalogueGrid grid;
+  BuildCatalogueGrid(grid);
+  bool any_cation = false;
+  for (const char* vessel : {"beaker", "burette"}) {
+    if (!root.contains(vessel)) continue;
+    const json& list = Array(root[vessel], vessel);
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      std::string field = std::string(vessel) + "[" + std::to_string(k) + "]";
+      const json& item = Array(list[k], field);
+      if (item.size() != 2) Bad(field + " : attendu [\"produit\", concentration]");
+      std::string name = Text(item[0], field + "[0]");
+      double cc = Number(item[1], field + "[1]");
+      if (!(cc > 0)) Bad(field + "[1] : la concentration doit être positive");
+      int e = FindProduct(grid, name);
+      if (e == 0) Bad(field + " : produit inconnu \"" + name + "\" (voir kemitrax-calc --catalogue)");
+      if (NCTD >= 6) Bad(field + " : plus de 6 produits");
+      bool beaker = std::strcmp(vessel, "beaker") == 0;
+      PRODUIT = grid[e];
+      PRODUIT.CTI = PRODUIT.CTJ = 0;
+      PRODUIT.CC = cc;
+      PRODUIT.CV = beaker ? VO : 0;
+      ++NCTD;
+      ++NCT;
+      if (!beaker) ++NRT;
+      SELPROD[NCTD] = PRODUIT;
+      if (PRODUIT.CJPR != 0) any_cation = true;
+      if (TRANSF(false) > 0) Bad(field + " : plus de 6 précipités dans le système");
+    }
+  }
+  if (NCTD == 0) Bad("beaker : aucun produit");
+  CHARGENOM();
+  // As the conditions editor decides it; preparing the run refines it.
+  PABSEUL = !any_cation;
+  PBNOUV = true;
+}
+
+int ListCatalogue() {
+  RequireDatabases();
+  CatalogueGrid grid;
+  BuildCatalogueGrid(grid);
+  for (int e = 1; e <= 256; ++e) {
+    const INPROD& p = grid[e];
+    if (p.CIND > 0 && p.CIND != 255) std::printf("%s\n", ToUtf8(Trimmed(p.CNOM.view())).c_str());
+  }
+  return 0;
+}
+
+// --- Output --------------------------------------------------------------------
+
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\n") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+std::string Name(int slot) { return ToUtf8(Trimmed(CTNOM[slot].view())); }
+
+// CTNOM slot of each solver species: the protonated forms constituent by
+// constituent, then the complexes.
+std::vector<int> SpeciesSlots() {
+  std::vector<int> slots;
+  for (int j = 1; j <= NCT; ++j) {
+    int s = 5 * j - 2;
+    for (int n = PNPK[j]; n >= 1; --n)
+      if (PPKA[j][n] > 0) slots.push_back(++s);
+  }
+  for (int k = 1; k <= NCPLX; ++k) slots.push_back(32 + k);
+  return slots;
+}
+
+std::string Num(double x) {
+  if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.10g", x);
+  return buf;
+}
+
+void PrintHeader(const std::vector<int>& slots) {
+  std::string line = "v_ml,pH," + CsvField("log10[" + Name(1) + "]");
+  for (int j = 1; j <= NCT; ++j) line += "," + CsvField("log10[" + Name(5 * j - 2) + "]");
+  line += "," + CsvField("[" + Name(2) + "]");
+  for (int s : slots) line += "," + CsvField("[" + Name(s) + "]");
+  for (int p = 1; p <= NPR; ++p) line += "," + CsvField(Name(44 + p));
+  std::printf("%s\n", line.c_str());
+}
+
+void PrintRow(double v) {
+  const SimulationState& s = g_state.simulation;
+  double h = s.speciation[1].conc;
+  std::string line = Num(v) + "," + Num(h > 0 ? -std::log10(h) : INFINITY);
+  for (int i = 1; i <= s.NC; ++i) {
+    double c = s.speciation[i].conc;
+    line += "," + Num(c > 0 ? std::log10(c) : -INFINITY);
+  }
+  line += "," + Num(s.OH);
+  for (int sp = 1; sp <= s.NS; ++sp) line += "," + Num(s.speciation[s.NC + sp].conc);
+  for (int p = 1; p <= NPR; ++p) line += s.present[p] ? ",1" : ",0";
+  std::printf("%s\n", line.c_str());
+}
+
+int Calculate(const std::string& path, Range vrange, Range phrange) {
+  PP = false;
+  INITIALISE();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Bad(path + " : fichier illisible");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  json root;
+  try {
+    root = json::parse(ss.str());
+  } catch (const json::parse_error& e) {
+    Bad(path + " : JSON mal formé (" + std::string(e.what()) + ")");
+  }
+  if (!root.is_object()) Bad(path + " : un objet JSON est attendu");
+  if (root.contains("constituents"))
+    LoadExplicit(root);
+  else
+    LoadCatalogue(root);
+
+  PrepareSimulation();
+  RunCheck check = PrepareRun(1);
+  if (!check.ok) Bad("V0 : le volume initial doit être positif");
+  if (phrange.given && !PABSEUL)
+    Bad("--ph : le système contient des complexes ou des précipités ; utilisez --v");
+  if (vrange.given && (vrange.from < 0 || vrange.to < 0)) Bad("--v : les volumes ne peuvent pas être négatifs");
+
+  const std::vector<int> slots = SpeciesSlots();
+  const double vmax = g_state.simulation.Vmax;
+  SimulationState& sim = g_state.simulation;
+  int failures = 0, skipped = 0;
+
+  auto solve = [&](double v) {
+    SolveResult r = SolveAt(v);
+    if (!r.converged()) {
+      sim.init = true;  // start again from scratch
+      r = SolveAt(v);
+    }
+    sim.init = false;
+    return r.converged();
+  };
+
+  if (PABSEUL && !vrange.given && !phrange.given) {
+    // As the sweep does it: 150 equal pH steps from the first drop to Vmax.
+    double dvmin = VM / 64 / 256;
+    sim.init = true;
+    bool ok = SolveAt(vmax).converged();
+    double end_ph = -sim.L[1];
+    sim.init = true;
+    ok = SolveAt(dvmin).converged() && ok;
+    double start_ph = -sim.L[1];
+    if (!ok) {
+      std::fprintf(stderr, "kemitrax-calc : pas de convergence aux volumes extrêmes ; utilisez --v\n");
+      return 1;
+    }
+    phrange.given = true;
+    phrange.from = start_ph;
+    phrange.to = end_ph;
+    phrange.count = 151;
+    phrange.step = (end_ph - start_ph) / 150;
+  }
+
+  PrintHeader(slots);
+  if (phrange.given) {
+    for (long k = 0; k < phrange.count; ++k) {
+      double ph = phrange.at(k);
+      ClosedFormResult r = ClosedForm(ph);
+      if (!r.ok || !(r.v_unclamped >= 0 && r.v_unclamped <= vmax * (1 + 1e-9))) {
+        ++skipped;
+        continue;
+      }
+      PrintRow(r.v);
+    }
+    if (skipped > 0)
+      std::fprintf(stderr, "kemitrax-calc : %d pH hors de la titration (volume hors de 0..Vmax) non écrits\n", skipped);
+    return 0;
+  }
+  if (!vrange.given) {
+    vrange.given = true;
+    vrange.from = 0;
+    vrange.to = vmax;
+    vrange.count = 65;
+    vrange.step = vmax / 64;
+  }
+  sim.init = true;
+  for (long k = 0; k < vrange.count; ++k) {
+    double v = vrange.at(k);
+    if (!solve(v)) {
+      ++failures;
+      std::fprintf(stderr, "kemitrax-calc : pas de convergence à v = %g ml (ligne non écrite)\n", v);
+      continue;
+    }
+    PrintRow(v);
+  }
+  return failures > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string system_path;
+  Range vrange, phrange;
+  bool list = false;
+  int code = 0;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      std::string a = argv[i];
+      if ((a == "--v" || a == "--ph") && i + 1 < argc) {
+        (a == "--v" ? vrange : phrange) = ParseRange(a, argv[++i]);
+      } else if (a == "--catalogue") {
+        list = true;
+      } else if (!a.empty() && a[0] != '-' && system_path.empty()) {
+        system_path = a;
+      } else {
+        return Usage();
+      }
+    }
+    if (list == !system_path.empty()) return Usage();
+    if (vrange.given && phrange.given) Bad("--v et --ph ne peuvent pas être donnés ensemble");
+  } catch (const InputError& e) {
+    std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
+    return kBadInput;
+  }
+  M().program_path = SelfPath(argv[0]);
+  int rc = RunProgram([&] {
+    try {
+      code = list ? (PP = false, INITIALISE(), ListCatalogue()) : Calculate(system_path, vrange, phrange);
+    } catch (const InputError& e) {
+      std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
+      code = kBadInput;
+    }
+  });
+  return rc != 0 ? rc : code;
+}

@@ -1,0 +1,169 @@
+#include "chemistry/database.h"
+
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+
+namespace kx {
+namespace {
+
+// File names as the program opens them, and as its messages show them.
+struct DbFile {
+  const char* name;
+  const char* shown;
+  std::size_t record_bytes;
+};
+constexpr DbFile kCatalogue{"fic1.fic", "FIC1.FIC", kCatalogueRecordBytes};
+constexpr DbFile kPka{"pka.fic", "PKA.FIC", kPkaRecordBytes};
+constexpr DbFile kPks{"pKs.fic", "PKS.FIC", kPksRecordBytes};
+
+[[noreturn]] void Fail(const DbFile& f, const std::string& what) {
+  FatalError(Cp437("Fichier " + std::string(f.shown) + " : " + what), 2);
+}
+
+// The whole file as bytes, checked to hold whole records.
+std::vector<byte> Load(const DbFile& f) {
+  std::string path = NOMPROG.str() + f.name;
+  TypedFile file;
+  long size = -1;
+  if (file.Open(path, 1, TypedFile::Mode::Read)) size = file.Size();
+  if (size < 0) FatalError(Cp437("Lecture impossible du fichier " + std::string(f.shown)), 2);
+  std::vector<byte> bytes(static_cast<std::size_t>(size));
+  // One read of the whole file: reopened with the file's size as the record size.
+  if (size > 0) {
+    TypedFile whole;
+    if (!whole.Open(path, static_cast<std::size_t>(size), TypedFile::Mode::Read) || !whole.Read(bytes.data()))
+      FatalError(Cp437("Lecture impossible du fichier " + std::string(f.shown)), 2);
+  }
+  if (bytes.size() % f.record_bytes != 0)
+    Fail(f, "taille de " + std::to_string(bytes.size()) + " octets, qui n'est pas un multiple de " +
+                std::to_string(f.record_bytes) + " (fichier abîmé)");
+  return bytes;
+}
+
+// Record number `record` (from 0) of a file, fatal when it is not there.
+std::vector<byte> LoadRecord(const DbFile& f, long record, const std::string& what) {
+  std::vector<byte> bytes = Load(f);
+  long count = static_cast<long>(bytes.size() / f.record_bytes);
+  if (record < 0 || record >= count)
+    Fail(f, what + " : enregistrement " + std::to_string(record + 1) + " absent (le fichier en compte " +
+                std::to_string(count) + ")");
+  auto first = bytes.begin() + record * static_cast<long>(f.record_bytes);
+  return std::vector<byte>(first, first + static_cast<long>(f.record_bytes));
+}
+
+template <int N>
+Str<N> GetText(const byte* p) {
+  // The length byte may not exceed the capacity in a sound file; clamp it rather than read past the field.
+  int len = std::min<int>(p[0], N);
+  return Str<N>(std::string_view(reinterpret_cast<const char*>(p + 1), static_cast<std::size_t>(len)));
+}
+
+template <int N>
+void PutText(byte* p, const Str<N>& s) {
+  p[0] = static_cast<byte>(s.length());
+  for (int i = 0; i < N; ++i) p[1 + i] = static_cast<byte>(i < s.length() ? s.s[i] : ' ');
+}
+
+}  // namespace
+
+void BuildCatalogueGrid(CatalogueGrid& grid) {
+  for (int r = 1; r <= kGridRows; ++r) {
+    for (int c = 1; c <= kGridCols; ++c) {
+      INPROD empty;
+      empty.CNOM = "           ";
+      empty.CTI = static_cast<byte>(c);
+      empty.CTJ = static_cast<byte>(r);
+      grid[GridEntry(c, r)] = empty;
+    }
+  }
+  std::vector<byte> bytes = Load(kCatalogue);
+  std::size_t count = bytes.size() / kCatalogueRecordBytes;
+  for (std::size_t k = 0; k < count; ++k) {
+    INPROD p = UnpackInprod(bytes.data() + k * kCatalogueRecordBytes, kCatalogueRecordBytes);
+    if (p.CTI < 1 || p.CTI > kGridCols || p.CTJ < 1 || p.CTJ > kGridRows)
+      Fail(kCatalogue, "enregistrement " + std::to_string(k + 1) + " (" + ToUtf8(p.CNOM.str()) + ") placé en colonne " +
+                           std::to_string(p.CTI) + ", ligne " + std::to_string(p.CTJ) +
+                           ", hors de la grille de 4 colonnes sur 64 lignes");
+    grid[GridEntry(p.CTI, p.CTJ)] = p;
+  }
+  INPROD fresh;
+  fresh.CIND = 255;
+  fresh.CNOM = TMC[87];
+  fresh.CTI = 4;
+  fresh.CTJ = 1;
+  grid[GridEntry(4, 1)] = fresh;
+}
+
+PkaRecord ReadPka(int n) {
+  std::vector<byte> r = LoadRecord(kPka, n - 1L, "classe acide-base " + std::to_string(n));
+  return UnpackPka(r.data());
+}
+
+PksRecord ReadPks(int ligand_row, int cation_col) {
+  if (ligand_row < 1 || ligand_row > kPksRows || cation_col < 1 || cation_col > kPksCols)
+    Fail(kPks, "couple ligand " + std::to_string(ligand_row) + ", cation " + std::to_string(cation_col) +
+                   " hors de la table de 40 ligands sur 40 cations");
+  long record = (ligand_row - 1L) * kPksCols + (cation_col - 1L);
+  std::vector<byte> r = LoadRecord(
+      kPks, record, "couple ligand " + std::to_string(ligand_row) + ", cation " + std::to_string(cation_col));
+  return UnpackPks(r.data());
+}
+
+std::string LigandRowName(const CatalogueGrid& grid, int ligand_row) {
+  if (ligand_row == 1) return "HO-";
+  for (int e = 3; e <= 249; ++e) {
+    const INPROD& p = grid[e];
+    if (p.CIPR != ligand_row) continue;
+    // A ligand without acid-base record would send the program to a record
+    // before the first; its own name is the sound answer.
+    if (p.CIAB < 1) return p.CNOM.str();
+    return ReadPka(p.CIAB).name.str();
+  }
+  return {};
+}
+
+int PkaCount(const PkaRecord& r) {
+  if (r.pk_tenths[1] == 0 && r.pk_tenths[2] == 0) return 0;
+  int n = 4;
+  for (int j = 2; j <= 4; ++j)
+    if (r.pk_tenths[j] == 0) --n;
+  return n;
+}
+
+void PackPka(const PkaRecord& r, byte* out) {
+  PutText(out, r.full_name);
+  PutText(out + 22, r.name);
+  for (int j = 1; j <= 4; ++j) out[33 + j] = r.pk_tenths[j];
+}
+
+PkaRecord UnpackPka(const byte* in) {
+  PkaRecord r;
+  r.full_name = GetText<21>(in);
+  r.name = GetText<11>(in + 22);
+  for (int j = 1; j <= 4; ++j) r.pk_tenths[j] = in[33 + j];
+  return r;
+}
+
+void PackPks(const PksRecord& r, byte* out) {
+  out[0] = r.ligand_count;
+  out[1] = r.cation_count;
+  auto u = static_cast<std::uint16_t>(r.pks_tenths);
+  out[2] = static_cast<byte>(u & 0xFF);
+  out[3] = static_cast<byte>(u >> 8);
+  for (int n = 1; n <= 6; ++n) out[3 + n] = r.logb_fifths[n];
+}
+
+PksRecord UnpackPks(const byte* in) {
+  PksRecord r;
+  r.ligand_count = in[0];
+  r.cation_count = in[1];
+  r.pks_tenths = static_cast<integer>(static_cast<std::uint16_t>(in[2] | (in[3] << 8)));
+  for (int n = 1; n <= 6; ++n) r.logb_fifths[n] = in[3 + n];
+  return r;
+}
+
+}  // namespace kx

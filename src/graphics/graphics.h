@@ -1,0 +1,85 @@
+// The graphics layer every graph is drawn through: opening graphics and
+// switching screens, the world frame mapped onto the drawing window, the
+// drawing primitives with a dash phase per drawing identity, the
+// exclusive-or cursor cross, keyboard pointing, the message bar at the foot
+// of the screen, and text and number entry on the graphics screen.
+// Texts are CP437. Pixel coordinates are relative to the library's viewport.
+#pragma once
+
+#include <string_view>
+
+#include "frame/state.h"
+
+namespace kx {
+
+inline auto& OLDEXITPROC = g_state.graphics.OLDEXITPROC;
+
+// --- Screens ----------------------------------------------------------------
+// Opens graphics with driver PAR[19] and mode PAR[20] (0: detect; driver 1
+// forces mode 4); sets GRAPHPILOTE, GRAPHMODE, ERRORCODE, MAXX, MAXY, chains
+// the exit handler (OLDEXITPROC) and clears the screen. On failure writes
+// the three-line message on the text screen and ends the program (code 1).
+void INITGRAPHIC();
+// Back to the text screen (cleared, as a mode set does); normal text colours.
+void GRTOTEXT();
+// Back to the graphics mode in use, cleared; colour COULEUR[1], background COULEUR[5].
+void TEXTTOGR();
+// Unchains the exit handler (OLDEXITPROC) and closes graphics.
+void CLOGRAPH();
+// Erase mode: EXCOUL := COULEUR, COULEUR[1..4] := COULEUR[5].
+void INVERSECOL();
+// COULEUR := EXCOUL.
+void RETABLICOL();
+
+// --- World frame ------------------------------------------------------------
+// Window from fractions of the screen: sets XMI, XMA, YMI, YMA and the
+// clipping viewport; clears it when clear is true.
+void DEFINEWINDOW(double a, double b, double c, double d, bool clear);
+// World x1..x2, y1..y2 onto the window: sets ALPHX, BETX, ALPHY, BETY
+// (an empty range leaves the mapping unchanged).
+void DEFINEWORLD(double x1, double y1, double x2, double y2);
+// World point to pixel, rounded half to even.
+void PCE(double x, double y, integer& px, integer& py);
+// Pixel to world point, rounded (0 while no mapping is set).
+void ECP(integer px, integer py, integer& x, integer& y);
+
+// --- Primitives -------------------------------------------------------------
+// One pixel of colour COL at a world point.
+void DRAWPOINT(double x, double y);
+// Segment in world units, style s mod 4, advancing ETAPOINT[e] per pixel;
+// the end pixel is not painted; leaves COL = COULEUR[1].
+void DRAWLINE(double x1, double y1, double x2, double y2, integer e, integer s);
+// Outline of a world rectangle in COULEUR[2], solid line; colour back to COULEUR[1].
+void DRAWSQUARE(double x1, double y1, double x2, double y2);
+// Text in COULEUR[1] at a world point, vertical when dir > 0, size 3 for
+// font 2; text style back to the default font, horizontal, size 1.
+void DRAWTEXTW(double x, double y, integer dir, integer font, std::string_view text);
+
+// --- Cursor cross -----------------------------------------------------------
+// Makes the 11 x 7 cross image in FLECHE (size TAILFLEC); viewport back to the full screen.
+void CREFLEC();
+// Makes the 5 x 3 cross image (also the mark of measured points).
+void CRPFLEC();
+// Exclusive-or of the cross image centred at (x, y): draws it, or removes it.
+void DESFLEC(int x, int y);
+// The same with the small cross's centring.
+void DESPFLEC(int x, int y);
+// Releases the cross image.
+void SORTIE();
+// Moves the cross (drawn at x, y on entry) with the keys, accelerating while
+// a key repeats, inside the plot square, until Enter or Escape (which gives
+// (1, 1)); the cross is removed on return; keys are left in CH.
+void POINTE(integer& x, integer& y);
+
+// --- Message bar and graphics-mode input --------------------------------------
+// Shows text (under 159 characters) on the message bar, one line up to 80
+// characters, else two; leaves the text justified centred and top-aligned.
+void MESGR(std::string_view text);
+// Reads a line of text on the message bar after the prompt: Enter gives the
+// typed text, Escape an empty one; keys are left in CH.
+void LITLEGENDE(std::string_view prompt, STRING& text);
+// Reads a real number in graphics option cell i of n, row r, after label;
+// first is the key that opened the entry (CHL). Keys are left in CH.
+void LIRERGR(integer n, integer i, integer r, std::string_view label, double& x, char first);
+
+}  // namespace kx

@@ -1,0 +1,105 @@
+// A titration defined from the main menu, by keys only: an acid in the
+// beaker, a base in the burette, the volumes, the definition accepted, the
+// conditions accepted; the curve choice comes next.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "chemistry/database.h"
+#include "chemistry/new_product.h"
+#include "frame/main_program.h"
+#include "frame/state.h"
+#include "frame/textui.h"
+#include "platform/cp437.h"
+#include "support/program_test.h"
+
+namespace kx {
+namespace {
+
+class DefinitionSession : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    StartUp();
+  }
+  int Session(const std::string& keys) {
+    Keys(keys);
+    return Run(MainMenuLoop);
+  }
+  // Picker keys from its first cell to the catalogue product `name`, and Enter.
+  static std::string Pick(std::string_view name) {
+    CatalogueGrid grid;
+    BuildCatalogueGrid(grid);
+    for (int e = 1; e <= 256; ++e) {
+      if (ShortName(grid[e].CNOM) != name) continue;
+      std::string keys;
+      for (int c = 1; c < (e - 1) % 4 + 1; ++c) keys += " Right";
+      for (int r = 1; r < (e - 1) / 4 + 1; ++r) keys += " Down";
+      return keys + " Enter ";
+    }
+    ADD_FAILURE() << "no catalogue product " << name;
+    return "";
+  }
+  // Up to the definition accepted: ethanoic acid 0.1 mol/l in 25 ml, sodium
+  // hydroxide 0.1 mol/l in the burette up to 20 ml.
+  static std::string Definition() {
+    return "Enter"                                              // main menu: simulation
+           " Right" + Pick("CH3COOH") + R"("0.1" Enter)"        // beaker (the cursor starts on vo)
+           " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"     // up to vm: the burette
+           R"( Down "20" Enter)"                                // vm
+           R"( Down Down Down "25" Enter)"                      // vo
+           " Enter Enter";                                      // header, accept
+  }
+};
+
+TEST_F(DefinitionSession, AWeakAcidByAStrongBase) {
+  EXPECT_EQ(Session(Definition() + " Enter"), 0);  // conditions accepted as shown
+  ASSERT_TRUE(IDS);
+  ASSERT_TRUE(IMS);
+  EXPECT_FALSE(PP);
+  EXPECT_EQ(NCTD, 2);
+  EXPECT_EQ(NRT, 1);
+  EXPECT_EQ(NCT, 1);  // the strong base has no constituent
+  EXPECT_DOUBLE_EQ(VO, 25);
+  EXPECT_DOUBLE_EQ(VM, 20);
+  // Beaker: the acid carries one proton over its base form.
+  EXPECT_DOUBLE_EQ(PCINI[1], 0.1);
+  EXPECT_DOUBLE_EQ(PCINI[2], 0.1);
+  // Burette: the strong base takes hydrogen away and feeds no constituent.
+  EXPECT_DOUBLE_EQ(PCTIT[1], -0.1);
+  EXPECT_EQ(PCTIT[2], 0);
+  EXPECT_EQ(PNPK[1], 1);
+  EXPECT_NEAR(PPKA[1][1], 4.76, 0.05);  // ethanoic acid
+  const std::string legend = "25.000" + TMC[7] + " CH3COOH(0.10000M) ;" + TMC[8] + " NaOH(0.10000M) ;";
+  EXPECT_EQ(LEGENDE.str(), legend) << ToUtf8(LEGENDE.str());
+  EXPECT_EQ(IAIDE, 4);  // the run ended in the curve choice
+}
+
+TEST_F(DefinitionSession, LeavingTheDefinitionReturnsToTheMainMenu) {
+  Session("Enter Esc");
+  EXPECT_FALSE(IDS);
+  EXPECT_FALSE(IMS);
+  EXPECT_FALSE(PP);
+  EXPECT_NE(Row(1).find(ToUtf8(TMC[1])), std::string::npos) << Row(1);
+}
+
+TEST_F(DefinitionSession, LeavingTheConditionsStopsBeforeTheCurveChoice) {
+  Session(Definition() + " Right Enter");
+  EXPECT_TRUE(IDS);
+  EXPECT_FALSE(IMS);
+  EXPECT_EQ(IAIDE, 3);
+  EXPECT_NE(Row(1).find(ToUtf8(TMC[1])), std::string::npos) << Row(1);
+}
+
+TEST_F(DefinitionSession, ASecondEntryStartsOnTheHeaderWithTheSystem) {
+  // Conditions left; simulation again: the header is current, Enter accepts
+  // the system still defined, then the conditions are accepted.
+  Session(Definition() + " Right Enter Enter Enter Enter");
+  EXPECT_TRUE(IDS);
+  EXPECT_TRUE(IMS);
+  EXPECT_EQ(NCTD, 2);
+  EXPECT_EQ(IAIDE, 4);
+}
+
+}  // namespace
+}  // namespace kx

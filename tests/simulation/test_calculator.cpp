@@ -1,0 +1,189 @@
+// The kemitrax-calc command, run as a user would: JSON in, CSV out, and the
+// refusals of bad input with exit code 2 and the field named.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::vector<std::string> rows;  // stdout lines
+  std::string err;
+};
+
+class CalculatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kx_calc_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  Outcome Run(const std::string& json, const std::string& args = "") {
+    std::string input = dir_ + "/system.json";
+    std::ofstream(input) << json;
+    std::string err = dir_ + "/stderr.txt";
+    std::string cmd = std::string(KX_BUILD_DIR) + "/kemitrax-calc '" + input + "' " + args + " 2>'" + err + "'";
+    Outcome o;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return o;
+    std::string out;
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int status = pclose(p);
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::stringstream ss(out);
+    for (std::string line; std::getline(ss, line);) o.rows.push_back(line);
+    std::ifstream e(err);
+    o.err.assign(std::istreambuf_iterator<char>(e), {});
+    return o;
+  }
+
+  static std::vector<std::string> Cells(const std::string& row) {
+    std::vector<std::string> cells;
+    std::stringstream ss(row);
+    for (std::string c; std::getline(ss, c, ',');) cells.push_back(c);
+    return cells;
+  }
+
+  std::string dir_;
+};
+
+const char* kEthanoic = R"({
+  "constituents": [{"name": "CH3COO-", "pKa": [4.76]}],
+  "PCINI": {"H+": 0.1, "CH3COO-": 0.1},
+  "PCTIT": {"HO-": 0.1},
+  "V0": 10, "Vmax": 20
+})";
+
+const char* kZinc = R"({
+  "constituents": [{"name": "Zn2+"}],
+  "complexes": [
+    {"log_beta": 5.0, "stoichiometry": {"Zn2+": 1, "HO-": 1}},
+    {"log_beta": 10.2, "stoichiometry": {"Zn2+": 1, "HO-": 2}},
+    {"log_beta": 13.9, "stoichiometry": {"Zn2+": 1, "HO-": 3}},
+    {"log_beta": 15.5, "stoichiometry": {"Zn2+": 1, "HO-": 4}}
+  ],
+  "precipitates": [{"pKs": 15.8, "stoichiometry": {"Zn2+": 1, "HO-": 2}}],
+  "PCINI": {"Zn2+": 0.01},
+  "PCTIT": {"HO-": 1},
+  "V0": 10, "Vmax": 5
+})";
+
+TEST_F(CalculatorTest, ExplicitModelByVolume) {
+  Outcome o = Run(kEthanoic, "--v 0:20:5");
+  ASSERT_EQ(o.code, 0) << o.err;
+  ASSERT_EQ(o.rows.size(), 6u);
+  EXPECT_EQ(o.rows[0], "v_ml,pH,log10[H+],log10[CH3COO-],[HO-],[(H+)CH3COO-]");
+  auto first = Cells(o.rows[1]);
+  ASSERT_EQ(first.size(), 6u);
+  EXPECT_EQ(first[0], "0");
+  EXPECT_NEAR(std::stod(first[1]), 2.88, 0.005);
+  EXPECT_NEAR(std::stod(Cells(o.rows[2])[1]), 4.76, 0.01);  // half-equivalence
+  EXPECT_NEAR(std::stod(Cells(o.rows[5])[0]), 20, 1e-12);
+}
+
+TEST_F(CalculatorTest, AcidBaseSystemByPh) {
+  Outcome o = Run(kEthanoic, "--ph 3:12:1");
+  ASSERT_EQ(o.code, 0) << o.err;
+  ASSERT_EQ(o.rows.size(), 11u);
+  double last_v = -1;
+  for (std::size_t k = 1; k < o.rows.size(); ++k) {
+    auto c = Cells(o.rows[k]);
+    EXPECT_NEAR(std::stod(c[1]), 2.0 + static_cast<double>(k), 1e-9);
+    double v = std::stod(c[0]);
+    EXPECT_GT(v, last_v);
+    last_v = v;
+  }
+  // By default an acid-base-only system is stepped in pH, as the sweep does.
+  Outcome d = Run(kEthanoic);
+  ASSERT_EQ(d.code, 0) << d.err;
+  EXPECT_EQ(d.rows.size(), 152u);
+}
+
+TEST_F(CalculatorTest, PrecipitateColumns) {
+  Outcome o = Run(kZinc, "--v 0:5:0.5");
+  ASSERT_EQ(o.code, 0) << o.err;
+  ASSERT_EQ(o.rows.size(), 12u);
+  auto head = Cells(o.rows[0]);
+  EXPECT_EQ(head.back(), "((HO)2Zn)s");
+  EXPECT_EQ(Cells(o.rows[1]).back(), "0");   // v = 0
+  EXPECT_EQ(Cells(o.rows[3]).back(), "1");   // v = 1
+  EXPECT_EQ(Cells(o.rows[11]).back(), "0");  // v = 5: dissolved as zincate
+}
+
+TEST_F(CalculatorTest, CatalogueProducts) {
+  Outcome o = Run(R"({"beaker": [["CH3COOH", 0.1]], "burette": [["NaOH", 0.1]], "V0": 10, "Vmax": 20})",
+                  "--v 0:10:10");
+  ASSERT_EQ(o.code, 0) << o.err;
+  ASSERT_EQ(o.rows.size(), 3u);
+  EXPECT_NEAR(std::stod(Cells(o.rows[1])[1]), 2.90, 0.02);  // catalogue pKa 4.8
+  EXPECT_GT(std::stod(Cells(o.rows[2])[1]), 8);             // equivalence: ethanoate is basic
+
+  Outcome agcl = Run(R"({"beaker": [["NaCl", 0.05]], "burette": [["Ag+", 0.1]], "V0": 10, "Vmax": 10})",
+                     "--v 0.01:0.01:1");
+  ASSERT_EQ(agcl.code, 0) << agcl.err;
+  ASSERT_EQ(agcl.rows.size(), 2u);
+  // Chloride is constituent 1, silver 2: the precipitates are (ClAg)s and (HOAg)s.
+  auto head = Cells(agcl.rows[0]);
+  auto row = Cells(agcl.rows[1]);
+  ASSERT_EQ(head.size(), row.size());
+  ASSERT_GE(head.size(), 2u);
+  EXPECT_EQ(head[head.size() - 2], "(ClAg)s");
+  EXPECT_EQ(row[row.size() - 2], "1");
+  EXPECT_EQ(head.back(), "(HOAg)s");
+  EXPECT_EQ(row.back(), "0");
+}
+
+struct Bad {
+  const char* what;
+  std::string json;
+  std::string args;
+  const char* field;
+};
+
+TEST_F(CalculatorTest, BadInputExitsWithTwoNamingTheField) {
+  std::string seven;
+  for (int k = 0; k < 7; ++k) seven += std::string(k ? "," : "") + "{\"name\": \"X" + std::to_string(k) + "\"}";
+  std::string thirteen;
+  for (int k = 0; k < 13; ++k)
+    thirteen += std::string(k ? "," : "") + R"({"log_beta": 1, "stoichiometry": {"Zn2+": 1, "HO-": 1}})";
+  const Bad cases[] = {
+      {"malformed JSON", "{\"constituents\": [", "", "JSON"},
+      {"unknown field", R"({"constituents": [], "PCINl": {}})", "", "PCINl"},
+      {"coefficient outside the tables",
+       R"({"constituents": [{"name": "Zn2+"}], "complexes": [{"log_beta": 5, "stoichiometry": {"Zn2+": 25}}]})", "",
+       "complexes[0]"},
+      {"coefficient not an integer",
+       R"({"constituents": [{"name": "Zn2+"}], "precipitates": [{"pKs": 5, "stoichiometry": {"Zn2+": 1.5}}]})", "",
+       "precipitates[0].stoichiometry"},
+      {"more than 6 constituents", "{\"constituents\": [" + seven + "]}", "", "constituents"},
+      {"more than 12 complexes", "{\"constituents\": [{\"name\": \"Zn2+\"}], \"complexes\": [" + thirteen + "]}", "",
+       "complexes"},
+      {"unknown product", R"({"beaker": [["Unobtainium", 0.1]]})", "", "beaker[0]"},
+      {"product without concentration", R"({"beaker": [["NaCl"]]})", "", "beaker[0]"},
+      {"pH steps with complexes", kZinc, "--ph 2:12:1", "--ph"},
+      {"bad range", kEthanoic, "--v 0:10", "--v"},
+      {"negative volume", kEthanoic, "--v -1:10:1", "--v"},
+      {"V0 zero", R"({"constituents": [], "V0": 0})", "", "V0"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = Run(c.json, c.args);
+    EXPECT_EQ(o.code, 2);
+    EXPECT_NE(o.err.find(c.field), std::string::npos) << o.err;
+    EXPECT_TRUE(o.rows.empty());
+  }
+}
+
+}  // namespace
