@@ -843,7 +843,7 @@ void ConditionsEditor::Rename(int c, char key) {
   for (int a = 1; a <= NCTD; ++a) {
     if (PASSAGE[a][1] != k) continue;
     const int h = SELPROD[a].CJAB;
-    const std::string prefix = h == 0 ? "" : h == 1 ? "(H+)" : "(H+)" + std::to_string(h);
+    const std::string prefix = h == 0 ? "" : "(H+)";
     SELPROD[a].CIND = 254;
     SELPROD[a].CNOM = prefix + name;
   }

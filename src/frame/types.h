@@ -117,6 +117,8 @@ struct Str {
 
   friend bool operator==(const Str& a, const Str& b) { return a.view() == b.view(); }
   friend bool operator==(const Str& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const Str& a, const char* b) { return a.view() == std::string_view(b); }
+  friend bool operator==(const Str& a, const std::string& b) { return a.view() == b; }
 };
 
 template <int N>

@@ -415,6 +415,7 @@ int GetColor() { return g.colour; }
 void SetBkColor(int colour) {
   if (!Ready()) return;
   g.bk_colour = colour & 15;
+  M().fb.background = static_cast<std::uint8_t>(g.bk_colour);
 }
 int GetBkColor() { return g.bk_colour; }
 

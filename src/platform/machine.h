@@ -39,6 +39,8 @@ struct Framebuffer {
   int colors = 16;
   std::vector<std::uint8_t> pixels;  // width * height
   bool active = false;
+  // Colour shown for pixel value 0 (the adapter's background register).
+  std::uint8_t background = 0;
   // Aspect a monitor would show: the picture is stretched to display_w x display_h.
   int display_w = 640;
   int display_h = 480;

@@ -63,7 +63,7 @@ RgbImage RenderFramebuffer(const Framebuffer& fb) {
     for (int x = 0; x < img.width; ++x) {
       int sx = static_cast<int>(static_cast<long long>(x) * fb.width / img.width);
       std::uint8_t v = fb.at(sx, sy);
-      out[x] = mono ? (v ? 0xFFFFFF : 0x000000) : kPalette[v & 0x0F];
+      out[x] = mono ? (v ? 0xFFFFFF : 0x000000) : kPalette[(v == 0 ? fb.background : v) & 0x0F];
     }
   }
   return img;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 
 #include "chemistry/conditions_editor.h"
@@ -22,6 +23,13 @@ class EditorTest : public ProgramTest {
     ProgramTest::SetUp();
     StartUp();
     PAR[13] = 1;  // full display unless a test asks for the compact one
+  }
+  // A fresh program start inside one test.
+  void Restart() {
+    ResetState();
+    ResetMachine();
+    M().program_path = std::string(KX_BUILD_DIR) + "/kemitrax";
+    StartUp();
   }
   int Edit(const std::string& keys, bool increments = false) {
     Keys(keys);
@@ -107,6 +115,7 @@ struct MoveCase {
   const char* keys;
   int cell;
 };
+std::ostream& operator<<(std::ostream& o, const MoveCase& c) { return o << c.keys << " -> " << c.cell; }
 
 class CompactMoves : public EditorTest, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -188,9 +197,7 @@ TEST_F(EditorTest, TheFilterRemovesWeakComplexesOnEntry) {
       {0, 9, {0, 0, 0}, 2},    // no coefficient: no ratio, never divided by
   };
   for (const FilterCase& c : cases) {
-    ResetState();
-    ResetMachine();
-    StartUp();
+    Restart();
     PAR[13] = 1;
     Constituent(1, "Cu2+", {}, 0, true);
     Constituent(2, "NH3", {9.2}, 1);

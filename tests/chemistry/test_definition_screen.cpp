@@ -2,6 +2,7 @@
 // mapping, adding and editing products and volumes, the header commands.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "chemistry/database.h"
@@ -21,6 +22,13 @@ class DefsTest : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     StartUp();  // PP is set: a first entry, as from the main menu
+  }
+  // A fresh program start inside one test.
+  void Restart() {
+    ResetState();
+    ResetMachine();
+    M().program_path = std::string(KX_BUILD_DIR) + "/kemitrax";
+    StartUp();
   }
   int Defs(const std::string& keys) {
     Keys(keys);
@@ -119,9 +127,7 @@ TEST_F(DefsTest, TwoMolesPerLitreForANewProduct) {
     int products;
   };
   for (const Case& c : {Case{No(), 0}, Case{Yes(), 1}, Case{R"("x")", 1}}) {
-    ResetState();
-    ResetMachine();
-    StartUp();
+    Restart();
     Defs("Right" + Pick("CH3COOH") + R"("2" Enter )" + c.answer);
     EXPECT_EQ(NCTD, c.products) << c.answer;
     if (c.products == 1) {
@@ -158,9 +164,7 @@ TEST_F(DefsTest, CapitalMOpensThePickerOnAProductLine) {
 
 TEST_F(DefsTest, CapitalSAndBackspaceDeleteTheProduct) {
   for (const char* key : {R"("S")", "Del", "Backspace"}) {
-    ResetState();
-    ResetMachine();
-    StartUp();
+    Restart();
     Defs("Right" + Pick("CH3COOH") + R"("0.1" Enter Up )" + key);  // on the name line
     EXPECT_EQ(NCTD, 0) << key;
     EXPECT_EQ(defs_line, 1);
@@ -190,6 +194,7 @@ struct OptionCase {
   int filtre;
   int inverse_x;  // column where the filter level is shown in reverse video
 };
+std::ostream& operator<<(std::ostream& o, const OptionCase& c) { return o << c.keys; }
 
 class HeaderOptions : public DefsTest, public ::testing::WithParamInterface<OptionCase> {};
 
@@ -222,9 +227,7 @@ TEST_F(DefsTest, EnterOnAFilterOptionKeepsItAndReturnsToOptionOne) {
 
 TEST_F(DefsTest, LeavingClearsTheScreenAndTheAcceptance) {
   for (const char* keys : {"Esc", "Right Right Enter"}) {
-    ResetState();
-    ResetMachine();
-    StartUp();
+    Restart();
     PP = false;
     IDS = true;
     LEGENDE = "old";
@@ -259,6 +262,7 @@ struct VolumeCase {
   double vm, vo;
   int bells;
 };
+std::ostream& operator<<(std::ostream& o, const VolumeCase& c) { return o << c.to_line << " " << c.typed; }
 
 class Volumes : public DefsTest, public ::testing::WithParamInterface<VolumeCase> {};
 
@@ -306,9 +310,7 @@ TEST_F(DefsTest, ANameIsCutAt11AndAnArrowEndsItAndMoves) {
 
 TEST_F(DefsTest, EveryMoveKeySetsPbnouv) {
   for (const char* key : {"Up", "Down", "PgUp", "PgDn", R"("H")", R"("P")"}) {
-    ResetState();
-    ResetMachine();
-    StartUp();
+    Restart();
     PBNOUV = false;
     Defs(key);
     EXPECT_TRUE(PBNOUV) << key;

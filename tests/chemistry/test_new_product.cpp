@@ -2,6 +2,7 @@
 // count, and every way of cancelling it.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "chemistry/new_product.h"
@@ -138,6 +139,7 @@ struct ProtonCase {
   const char* keys;
   int protons;
 };
+std::ostream& operator<<(std::ostream& o, const ProtonCase& c) { return o << c.keys << " -> " << c.protons; }
 
 class Protons : public NewProductTest, public ::testing::WithParamInterface<ProtonCase> {};
 

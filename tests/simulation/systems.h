@@ -92,6 +92,20 @@ inline SystemSpec ZincNaOH() {
   return s;
 }
 
+// Chloride 0.05 M with chromate 0.005 M (10 ml) by silver nitrate 0.1 M:
+// AgCl, then Ag2CrO4 (pKs 11.95) past equivalence; HCrO4- pKa 6.5.
+inline SystemSpec MohrTitration() {
+  SystemSpec s;
+  s.constituents = {{"Cl-", {}}, {"CrO4 2-", {6.5}}, {"Ag+", {}}};
+  s.complexes = {{3.31, {{"Ag+", 1}, {"Cl-", 1}}}, {5.25, {{"Ag+", 1}, {"Cl-", 2}}}};
+  s.precipitates = {{9.75, {{"Ag+", 1}, {"Cl-", 1}}}, {11.95, {{"Ag+", 2}, {"CrO4 2-", 1}}}};
+  s.beaker = {{"Cl-", 0.05}, {"CrO4 2-", 0.005}};
+  s.burette = {{"Ag+", 0.1}};
+  s.V0 = 10;
+  s.Vmax = 10;
+  return s;
+}
+
 struct Point {
   double v = 0;
   SolveResult result;

@@ -112,9 +112,9 @@ void ExpectEquilibrium(const Point& pt) {
       if (m.coef[i] != 0) scale[i] += std::fabs(m.coef[i]) * conc;
     }
   }
-  // The precipitated amount x of the present precipitate accounts for the residuals.
-  int present = 0;
-  Tab<double, 1, kMaxComponents> precipitated;
+  // The precipitated amounts x of the present precipitates account for the
+  // residuals: least squares over the balances, then every balance checked.
+  std::vector<int> present;
   for (int p = 1; p <= NPR; ++p) {
     double si = PPKS[p];
     for (int i = 1; i <= nc; ++i) {
@@ -123,21 +123,43 @@ void ExpectEquilibrium(const Point& pt) {
       if (i == 1 && PXPR[1][p] < 0) si += PXPR[1][p] * PKI;
     }
     if (pt.result.present[p]) {
-      ++present;
+      present.push_back(p);
       EXPECT_NEAR(si, 0, 1e-9) << "precipitate " << p << " v = " << G(pt.v);
-      int c = 2;
-      while (PXPR[c][p] == 0) ++c;
-      double x = residual[c] / PXPR[c][p];
-      EXPECT_GT(x, 0) << "precipitated amount, v = " << G(pt.v);
-      for (int i = 1; i <= nc; ++i) precipitated[i] = PXPR[i][p] * x;
     } else {
       EXPECT_LT(si, 1e-9) << "absent precipitate " << p << " supersaturated, v = " << G(pt.v);
     }
   }
-  ASSERT_LE(present, 1) << "this check handles one precipitate at a time";
+  const int np = static_cast<int>(present.size());
+  std::vector<double> x(np, 0);
+  if (np > 0) {
+    // Normal equations of the balances weighted by their scales.
+    std::vector<std::vector<double>> a(np, std::vector<double>(np + 1, 0));
+    for (int i = 1; i <= nc; ++i) {
+      if (scale[i] == 0) continue;
+      double w = 1 / (scale[i] * scale[i]);
+      for (int r = 0; r < np; ++r) {
+        for (int c = 0; c < np; ++c) a[r][c] += w * PXPR[i][present[r]] * PXPR[i][present[c]];
+        a[r][np] += w * PXPR[i][present[r]] * residual[i];
+      }
+    }
+    for (int k = 0; k < np; ++k) {
+      for (int r = k + 1; r < np; ++r) {
+        double m = a[r][k] / a[k][k];
+        for (int c = k; c <= np; ++c) a[r][c] -= m * a[k][c];
+      }
+    }
+    for (int k = np - 1; k >= 0; --k) {
+      double sum = a[k][np];
+      for (int c = k + 1; c < np; ++c) sum -= a[k][c] * x[c];
+      x[k] = sum / a[k][k];
+      EXPECT_GT(x[k], 0) << "amount of precipitate " << present[k] << ", v = " << G(pt.v);
+    }
+  }
   for (int i = 1; i <= nc; ++i) {
     if (scale[i] == 0) continue;
-    EXPECT_LT(std::fabs(residual[i] - precipitated[i]) / scale[i], 1e-9)
+    double precipitated = 0;
+    for (int k = 0; k < np; ++k) precipitated += PXPR[i][present[k]] * x[k];
+    EXPECT_LT(std::fabs(residual[i] - precipitated) / scale[i], 1e-9)
         << "balance of component " << i << " at v = " << G(pt.v) << ": residual " << G(residual[i]);
   }
 }
@@ -154,6 +176,7 @@ const Case kSystems[] = {
     {"copper(II) by ammonia", testsys::CopperAmmonia},
     {"chloride by silver nitrate", testsys::ChlorideSilver},
     {"zinc(II) by 1 M NaOH", testsys::ZincNaOH},
+    {"chloride with chromate by silver nitrate", testsys::MohrTitration},
 };
 
 TEST_F(ChemistryFacts, BalancesHoldAtEveryPointOfASweep) {
@@ -311,6 +334,50 @@ TEST_F(ChemistryFacts, SilverChloridePrecipitatesAtTheFirstDrop) {
   ASSERT_TRUE(SolveAt(5).converged());
   EXPECT_NEAR(sim.C[3] / sim.C[2], 1, 1e-3);
   EXPECT_NEAR(sim.L[3], -9.75 / 2, 1e-3);
+}
+
+TEST_F(ChemistryFacts, ChromateShowsTheEndOfAChlorideTitration) {
+  // Silver chromate appears only once the chloride is used up (5 ml), and
+  // then beside silver chloride.
+  Load(testsys::MohrTitration());
+  auto pts = testsys::Titrate(500);
+  double first_chromate = 0;
+  for (const Point& pt : pts) {
+    ASSERT_TRUE(pt.result.converged());
+    EXPECT_TRUE(pt.result.present[1]) << "AgCl, v = " << pt.v;
+    if (pt.result.present[2] && first_chromate == 0) first_chromate = pt.v;
+    if (first_chromate > 0) EXPECT_TRUE(pt.result.present[2]) << "Ag2CrO4 stays, v = " << pt.v;
+  }
+  // Independent estimate: [Ag+]^2 [CrO4 2-] = Ks with [Ag+] = Ks(AgCl) / [Cl-]
+  // past equivalence; the chromate total 0.005 x 10 / 15 at 5 ml.
+  double ag = std::sqrt(std::pow(10.0, -11.95) / (0.005 * 10 / 15));
+  double excess_ml = (ag * 15) / 0.1;  // silver left dissolved
+  EXPECT_GT(first_chromate, 5.0);
+  EXPECT_NEAR(first_chromate, 5.0 + excess_ml, 0.03);
+}
+
+TEST_F(ChemistryFacts, MoreStableOfTwoHydroxidesRemains) {
+  // Zn(OH)2 and ZnO over the same two components: both cannot be present.
+  // The too-many rule keeps the more stable one, once the count of the
+  // previous test agrees (a first solve that meets both cannot eliminate).
+  SystemSpec s = testsys::ZincNaOH();
+  s.precipitates.push_back({16.7, {{"Zn2+", 1}, {"HO-", 2}}});
+  Load(s);
+  SolveResult first = SolveAt(0.5);
+  EXPECT_EQ(first.status, SolveStatus::Stalled);
+  SolveResult again = SolveAt(0.5);
+  ASSERT_TRUE(again.converged());
+  EXPECT_FALSE(again.present[1]);
+  EXPECT_TRUE(again.present[2]);
+  EXPECT_NEAR(sim.L[2] - 2 * sim.L[1] + 16.7 - 28, 0, 1e-9);
+  // The sweep goes on from there.
+  sim.init = false;
+  for (double v = 0.52; v < 1.5; v += 0.02) {
+    SolveResult r = SolveAt(v);
+    ASSERT_TRUE(r.converged()) << v;
+    EXPECT_FALSE(r.present[1]);
+    EXPECT_TRUE(r.present[2]);
+  }
 }
 
 TEST_F(ChemistryFacts, CopperTetraammineDominatesInExcessAmmonia) {
