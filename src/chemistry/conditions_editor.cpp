@@ -546,6 +546,8 @@ void ConditionsEditor::Run() {
   IAIDE = static_cast<integer>(inc_ ? 5 : 3);
   DrawAll();
   while (!stop_) {
+    // KEPT: a typed capital H, P, K, M, I, Q or S acts as the key whose scan
+    // code it shares.
     const char k = CAR();
     switch (k) {
       case 'K':
@@ -843,7 +845,7 @@ void ConditionsEditor::Rename(int c, char key) {
   for (int a = 1; a <= NCTD; ++a) {
     if (PASSAGE[a][1] != k) continue;
     const int h = SELPROD[a].CJAB;
-    const std::string prefix = h == 0 ? "" : "(H+)";
+    const std::string prefix = h == 0 ? "" : h == 1 ? "(H+)" : "(H+)" + std::to_string(h);
     SELPROD[a].CIND = 254;
     SELPROD[a].CNOM = prefix + name;
   }

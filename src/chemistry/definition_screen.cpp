@@ -177,6 +177,9 @@ void DefinitionScreen::Run() {
   MES(PP ? TML[13] : TML[14]);
 
   do {
+    // KEPT: keys are dispatched on their codes, so a typed capital H, P, I,
+    // Q, K, M or S acts as the key whose scan code it shares, and Home or
+    // End (G, O) start an edit like the letters.
     CHL = CAR();
     const bool header = defs_line == 0;
     switch (CHL) {

@@ -22,8 +22,9 @@ void WriteAt(int x, int y, std::string_view s) {
   Write(s);
 }
 
-// Power of ten as the original computed it.
-double Pow10(double k) { return std::exp(k * std::log(10.0)); }
+// Exact powers of ten: exp(k ln 10) lands just above 10^k in doubles, which
+// would count 10 and 100 as one digit short and overflow their fields.
+double Pow10(int k) { return std::pow(10.0, k); }
 
 // y with d decimals, right-aligned in w characters (wider when needed).
 std::string Fix(double y, int w, int d) {

@@ -24,11 +24,9 @@ class EditorTest : public ProgramTest {
     StartUp();
     PAR[13] = 1;  // full display unless a test asks for the compact one
   }
-  // A fresh program start inside one test.
+  // A fresh program start within one test.
   void Restart() {
-    ResetState();
-    ResetMachine();
-    M().program_path = std::string(KX_BUILD_DIR) + "/kemitrax";
+    ProgramTest::Restart();
     StartUp();
   }
   int Edit(const std::string& keys, bool increments = false) {

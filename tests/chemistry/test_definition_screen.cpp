@@ -23,11 +23,9 @@ class DefsTest : public ProgramTest {
     ProgramTest::SetUp();
     StartUp();  // PP is set: a first entry, as from the main menu
   }
-  // A fresh program start inside one test.
+  // A fresh program start within one test.
   void Restart() {
-    ResetState();
-    ResetMachine();
-    M().program_path = std::string(KX_BUILD_DIR) + "/kemitrax";
+    ProgramTest::Restart();
     StartUp();
   }
   int Defs(const std::string& keys) {
