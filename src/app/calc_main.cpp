@@ -312,26 +312,40 @@ std::string Num(double x) {
   return buf;
 }
 
+// Appends comma-separated fields to a line (append rather than operator+,
+// which some compilers warn about wrongly when inlined).
+void Field(std::string& line, std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+  if (!line.empty()) line.push_back(',');
+  std::string f;
+  f.append(a).append(b).append(c);
+  line.append(CsvField(f));
+}
+
 void PrintHeader(const std::vector<int>& slots) {
-  std::string line = "v_ml,pH," + CsvField("log10[" + Name(1) + "]");
-  for (int j = 1; j <= NCT; ++j) line += "," + CsvField("log10[" + Name(5 * j - 2) + "]");
-  line += "," + CsvField("[" + Name(2) + "]");
-  for (int s : slots) line += "," + CsvField("[" + Name(s) + "]");
-  for (int p = 1; p <= NPR; ++p) line += "," + CsvField(Name(44 + p));
+  std::string line;
+  Field(line, "v_ml");
+  Field(line, "pH");
+  Field(line, "log10[", Name(1), "]");
+  for (int j = 1; j <= NCT; ++j) Field(line, "log10[", Name(5 * j - 2), "]");
+  Field(line, "[", Name(2), "]");
+  for (int s : slots) Field(line, "[", Name(s), "]");
+  for (int p = 1; p <= NPR; ++p) Field(line, Name(44 + p));
   std::printf("%s\n", line.c_str());
 }
 
 void PrintRow(double v) {
   const SimulationState& s = g_state.simulation;
   double h = s.speciation[1].conc;
-  std::string line = Num(v) + "," + Num(h > 0 ? -std::log10(h) : INFINITY);
+  std::string line;
+  Field(line, Num(v));
+  Field(line, Num(h > 0 ? -std::log10(h) : INFINITY));
   for (int i = 1; i <= s.NC; ++i) {
     double c = s.speciation[i].conc;
-    line += "," + Num(c > 0 ? std::log10(c) : -INFINITY);
+    Field(line, Num(c > 0 ? std::log10(c) : -INFINITY));
   }
-  line += "," + Num(s.OH);
-  for (int sp = 1; sp <= s.NS; ++sp) line += "," + Num(s.speciation[s.NC + sp].conc);
-  for (int p = 1; p <= NPR; ++p) line += s.present[p] ? ",1" : ",0";
+  Field(line, Num(s.OH));
+  for (int sp = 1; sp <= s.NS; ++sp) Field(line, Num(s.speciation[s.NC + sp].conc));
+  for (int p = 1; p <= NPR; ++p) Field(line, s.present[p] ? "1" : "0");
   std::printf("%s\n", line.c_str());
 }
 
@@ -357,8 +371,11 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
   PrepareSimulation();
   RunCheck check = PrepareRun(1);
   if (!check.ok) Bad("V0 : le volume initial doit être positif");
+  // The closed form knows neither complexes, precipitates nor buffer.
+  const bool closed_form = PABSEUL && !TAMPON;
   if (phrange.given && !PABSEUL)
     Bad("--ph : le système contient des complexes ou des précipités ; utilisez --v");
+  if (phrange.given && TAMPON) Bad("--ph : le pH est imposé par PHTAMPON ; utilisez --v");
   if (vrange.given && (vrange.from < 0 || vrange.to < 0)) Bad("--v : les volumes ne peuvent pas être négatifs");
 
   const std::vector<int> slots = SpeciesSlots();
@@ -376,7 +393,7 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
     return r.converged();
   };
 
-  if (PABSEUL && !vrange.given && !phrange.given) {
+  if (closed_form && !vrange.given && !phrange.given) {
     // As the sweep does it: 150 equal pH steps from the first drop to Vmax.
     double dvmin = VM / 64 / 256;
     sim.init = true;

@@ -71,7 +71,7 @@ void CHARGENOM() {
       if (m == 1)
         text += PSNOM[k].str();
       else
-        text += "(" + PSNOM[k].str() + ")" + CountText(m);
+        text.append("(").append(PSNOM[k].view()).append(")").append(CountText(m));
     }
     CTNOM[32 + c] = CompactName(text);
   }
@@ -93,7 +93,7 @@ void CHARGENOM() {
       if (m == 1)
         text += stripped;
       else
-        text += "(" + stripped + ")" + CountText(m);
+        text.append("(").append(stripped).append(")").append(CountText(m));
     }
     CTNOM[44 + p] = CompactName("(" + text + ")s");
   }
@@ -109,7 +109,7 @@ void LEGENDER() {
     std::string item;
     for (char c : PRODUIT.CNOM.view())
       if (AboveBlank(c)) item.push_back(c);
-    item += "(" + TRAITE(PRODUIT.CC, 7) + "M) ;";
+    item.append("(").append(TRAITE(PRODUIT.CC, 7)).append("M) ;");
     (PRODUIT.CV > 0 ? beaker : burette) += item;
   }
   LEGENDE = TRAITE(VO, 6) + TMC[7] + " " + beaker + TMC[8] + " " + burette;

@@ -45,9 +45,11 @@ int FindRow(int c, int x, bool asc) {
 }
 
 // The curve of the last set nearest in height to world y at row r; 0 when
-// the set is empty (a sweep stopped by Esc) or r is out of reach.
+// the set is empty (a sweep stopped by Esc). Beyond the rows that can be
+// consulted the heights of the last of them decide, so that the arrows
+// lead back to points of a known curve.
 int NearestCurve(int r, int y) {
-  if (r >= kRowLimit) return 0;
+  r = std::min(r, kRowLimit - 1);
   const int last = std::min<int>(EXNCOURBE, kCurves);
   // Curves erased since the sweep can leave NBCOURBE above EXNCOURBE.
   const int first = std::max(1, last - NBCOURBE + 1);

@@ -7,6 +7,7 @@
 #include "frame/textui.h"
 #include "graphics/graphics.h"
 #include "platform/console.h"
+#include "simulation/sweep.h"
 
 namespace kx {
 namespace {
@@ -15,11 +16,7 @@ namespace {
 // curve choice, then the sweep.
 void ChooseCurvesAndSweep() {
   CHCOUR();
-  if (!ICHS) return;
-  // The titration sweep is not built yet.
-  INVERSE(false);
-  ClrScr();
-  MES(Cp437("Le calcul des courbes n'est pas encore disponible"));
+  if (ICHS) TitrationSweep();
 }
 
 }  // namespace

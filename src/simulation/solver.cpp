@@ -52,7 +52,9 @@ void FreeConcentrations() {
   SimulationState& s = Sim();
   for (int i = s.first; i <= s.NC; ++i) {
     double l = s.L[i];
-    if (l == 0 && s.TOT[i] != 1) {
+    if (s.off[i]) {
+      s.C[i] = 0;
+    } else if (l == 0 && s.TOT[i] != 1) {
       // KEPT: a log of exactly 0 stands for "no concentration" unless the total is 1.
       s.C[i] = 0;
     } else if (l > -300 && l < 300) {
@@ -165,7 +167,8 @@ void PresenceTest(double threshold, bool recheck, SolveWork& w) {
       s.present[candidate] = false;
       Recount();
       if (!s.init && !recheck)
-        for (int i = 1; i <= s.NC; ++i) s.L[i] = s.speciation[i].log;
+        for (int i = 1; i <= s.NC; ++i)
+          if (!s.off[i]) s.L[i] = s.speciation[i].log;
     }
   }
   if (recheck) return;

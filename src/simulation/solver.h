@@ -8,8 +8,14 @@
 //
 // A plain computational module: it reads the chemical model and TAMPON,
 // PHTAMPON, PKI, VO, VM and their increments, writes its work state
-// (g_state.simulation, PABSEUL, NH) and reports through its results. It never
-// touches the screen; callers show the messages its results ask for.
+// (g_state.simulation, PABSEUL, NH; VO or VM back to 10 when a run refuses
+// them) and reports through its results. It never touches the screen;
+// callers show the messages its results ask for.
+//
+// Use: PrepareSimulation once, PrepareRun for each run, then SolveAt volume
+// after volume. The first solves of a run start from scratch (init, set by
+// both preparations); the caller clears init to start each further solve
+// from the previous solution.
 #pragma once
 
 #include "frame/state.h"

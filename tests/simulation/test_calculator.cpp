@@ -111,6 +111,18 @@ TEST_F(CalculatorTest, AcidBaseSystemByPh) {
   EXPECT_EQ(d.rows.size(), 152u);
 }
 
+TEST_F(CalculatorTest, BufferedTitrationHoldsThePh) {
+  Outcome o = Run(R"({"constituents": [{"name": "A-", "pKa": [4.8]}], "PCINI": {"A-": 0.1},
+                     "PCTIT": {"A-": 0.1}, "PHTAMPON": 4.8})");
+  ASSERT_EQ(o.code, 0) << o.err;
+  ASSERT_EQ(o.rows.size(), 66u);  // by volume: 0..Vmax by Vmax / 64
+  for (std::size_t k = 1; k < o.rows.size(); ++k) {
+    auto c = Cells(o.rows[k]);
+    EXPECT_NEAR(std::stod(c[1]), 4.8, 1e-12);
+    EXPECT_NEAR(std::stod(c[3]), std::log10(0.05), 1e-9);  // half the acid as its base
+  }
+}
+
 TEST_F(CalculatorTest, PrecipitateColumns) {
   Outcome o = Run(kZinc, "--v 0:5:0.5");
   ASSERT_EQ(o.code, 0) << o.err;
@@ -173,6 +185,9 @@ TEST_F(CalculatorTest, BadInputExitsWithTwoNamingTheField) {
       {"unknown product", R"({"beaker": [["Unobtainium", 0.1]]})", "", "beaker[0]"},
       {"product without concentration", R"({"beaker": [["NaCl"]]})", "", "beaker[0]"},
       {"pH steps with complexes", kZinc, "--ph 2:12:1", "--ph"},
+      {"pH steps with a buffer",
+       R"({"constituents": [{"name": "A-", "pKa": [4.8]}], "PCINI": {"A-": 0.1}, "PHTAMPON": 5})", "--ph 2:12:1",
+       "--ph"},
       {"bad range", kEthanoic, "--v 0:10", "--v"},
       {"negative volume", kEthanoic, "--v -1:10:1", "--v"},
       {"V0 zero", R"({"constituents": [], "V0": 0})", "", "V0"},

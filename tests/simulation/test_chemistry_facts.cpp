@@ -346,7 +346,9 @@ TEST_F(ChemistryFacts, ChromateShowsTheEndOfAChlorideTitration) {
     ASSERT_TRUE(pt.result.converged());
     EXPECT_TRUE(pt.result.present[1]) << "AgCl, v = " << pt.v;
     if (pt.result.present[2] && first_chromate == 0) first_chromate = pt.v;
-    if (first_chromate > 0) EXPECT_TRUE(pt.result.present[2]) << "Ag2CrO4 stays, v = " << pt.v;
+    if (first_chromate > 0) {
+      EXPECT_TRUE(pt.result.present[2]) << "Ag2CrO4 stays, v = " << pt.v;
+    }
   }
   // Independent estimate: [Ag+]^2 [CrO4 2-] = Ks with [Ag+] = Ks(AgCl) / [Cl-]
   // past equivalence; the chromate total 0.005 x 10 / 15 at 5 ml.
@@ -357,27 +359,35 @@ TEST_F(ChemistryFacts, ChromateShowsTheEndOfAChlorideTitration) {
 }
 
 TEST_F(ChemistryFacts, MoreStableOfTwoHydroxidesRemains) {
-  // Zn(OH)2 and ZnO over the same two components: both cannot be present.
-  // The too-many rule keeps the more stable one, once the count of the
-  // previous test agrees (a first solve that meets both cannot eliminate).
+  // Zn(OH)2 and ZnO over the same two components cannot both be present:
+  // only the more stable ZnO is. A solve that meets both supersaturated at
+  // once cannot eliminate them and fails; the next one recovers.
   SystemSpec s = testsys::ZincNaOH();
   s.precipitates.push_back({16.7, {{"Zn2+", 1}, {"HO-", 2}}});
   Load(s);
-  SolveResult first = SolveAt(0.5);
-  EXPECT_EQ(first.status, SolveStatus::Stalled);
-  SolveResult again = SolveAt(0.5);
-  ASSERT_TRUE(again.converged());
-  EXPECT_FALSE(again.present[1]);
-  EXPECT_TRUE(again.present[2]);
-  EXPECT_NEAR(sim.L[2] - 2 * sim.L[1] + 16.7 - 28, 0, 1e-9);
-  // The sweep goes on from there.
-  sim.init = false;
-  for (double v = 0.52; v < 1.5; v += 0.02) {
-    SolveResult r = SolveAt(v);
-    ASSERT_TRUE(r.converged()) << v;
-    EXPECT_FALSE(r.present[1]);
-    EXPECT_TRUE(r.present[2]);
+  int converged = 0, stalled = 0;
+  sim.init = true;
+  for (int k = 1; k <= 75; ++k) {
+    Point pt;
+    pt.v = 0.02 * k;
+    pt.result = SolveAt(pt.v);
+    pt.table = sim.speciation;
+    if (!pt.result.converged()) {
+      EXPECT_EQ(pt.result.status, SolveStatus::Stalled) << "v = " << pt.v;
+      ++stalled;
+      continue;
+    }
+    sim.init = false;
+    ++converged;
+    EXPECT_FALSE(pt.result.present[1]) << "v = " << pt.v;
+    EXPECT_TRUE(pt.result.present[2]) << "v = " << pt.v;
+    ExpectEquilibrium(pt);
   }
+  EXPECT_LE(stalled, 2);
+  // Started from scratch with both supersaturated: no elimination.
+  sim.init = true;
+  for (int p = 1; p <= 6; ++p) sim.accepted[p] = false;
+  EXPECT_EQ(SolveAt(0.5).status, SolveStatus::Stalled);
 }
 
 TEST_F(ChemistryFacts, CopperTetraammineDominatesInExcessAmmonia) {

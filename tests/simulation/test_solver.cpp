@@ -309,11 +309,12 @@ TEST_F(SolverTest, LargestSystemFitsTheTables) {
   // 6 tetraprotic constituents and 12 complexes: 36 species.
   SystemSpec s;
   for (int k = 1; k <= 6; ++k) {
-    std::string name = "L" + std::to_string(k);
+    std::string name = std::string("L").append(std::to_string(k));
     s.constituents.push_back({name, {2.0 + k * 0.1, 4.0, 7.0, 10.0 + k * 0.1}});
     s.beaker.push_back({name, 0.01});
   }
-  for (int c = 0; c < 12; ++c) s.complexes.push_back({3.0, {{"L" + std::to_string(c % 6 + 1), 1}, {"HO-", 1 + c / 6}}});
+  for (int c = 0; c < 12; ++c)
+    s.complexes.push_back({3.0, {{s.constituents[c % 6].name, 1}, {"HO-", 1 + c / 6}}});
   s.burette = {{"HO-", 0.1}};
   s.V0 = 10;
   s.Vmax = 30;

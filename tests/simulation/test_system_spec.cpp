@@ -69,7 +69,7 @@ TEST_F(SystemSpecTest, RefusesBadSpecsNamingTheField) {
   const Refusal cases[] = {
       {"7 constituents",
        [](SystemSpec& s) {
-         for (int k = 0; k < 7; ++k) s.constituents.push_back({"X" + std::to_string(k), {}});
+         for (int k = 0; k < 7; ++k) s.constituents.push_back({std::string("X").append(std::to_string(k)), {}});
        },
        "constituents"},
       {"13 complexes",
