@@ -22,6 +22,7 @@
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "simulation/solver.h"
+#include "simulation/sweep_csv.h"
 #include "simulation/system_spec.h"
 
 namespace {
@@ -49,9 +50,17 @@ std::string SelfPath(const char* argv0) {
 int Usage() {
   std::fprintf(stderr,
                "usage : kemitrax-calc SYSTEME.json [--v DEBUT:FIN:PAS] [--ph DEBUT:FIN:PAS]\n"
+               "        kemitrax-calc SYSTEME.json --sweep [--runs N]\n"
                "        kemitrax-calc --catalogue\n");
   return kBadInput;
 }
+
+// --sweep: the titration drawn by the program's sweep, its curves as CSV.
+struct SweepRequest {
+  bool on = false;
+  int runs = 1;
+};
+SweepRequest sweep_request;
 
 struct Range {
   bool given = false;
@@ -157,7 +166,7 @@ void ReadCommon(const json& root, double& v0, double& vmax) {
 }
 
 void LoadExplicit(const json& root) {
-  OnlyKeys(root, "", {"constituents", "complexes", "precipitates", "PCINI", "PCTIT", "V0", "Vmax", "PKI", "PHTAMPON"});
+  OnlyKeys(root, "", {"constituents", "complexes", "precipitates", "PCINI", "PCTIT", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"});
   SystemSpec spec;
   const json& cons = Array(root["constituents"], "constituents");
   for (std::size_t k = 0; k < cons.size(); ++k) {
@@ -231,7 +240,7 @@ int FindProduct(const CatalogueGrid& grid, const std::string& utf8_name) {
 }
 
 void LoadCatalogue(const json& root) {
-  OnlyKeys(root, "", {"beaker", "burette", "V0", "Vmax", "PKI", "PHTAMPON"});
+  OnlyKeys(root, "", {"beaker", "burette", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"});
   ReadCommon(root, VO, VM);
   RequireDatabases();
   CatalogueGrid grid;
@@ -367,6 +376,18 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
     LoadExplicit(root);
   else
     LoadCatalogue(root);
+  if (sweep_request.on) {
+    std::string error, csv;
+    if (!ApplySweepChoice(root.contains("sweep") ? root["sweep"].dump() : R"({"y1": {"quantity": "pH"}})",
+                          sweep_request.runs, error))
+      Bad(error);
+    if (!SweepCsv(csv, error)) {
+      std::fprintf(stderr, "kemitrax-calc : %s\n", error.c_str());
+      return 1;
+    }
+    std::fputs(csv.c_str(), stdout);
+    return 0;
+  }
 
   PrepareSimulation();
   RunCheck check = PrepareRun(1);
@@ -460,6 +481,12 @@ int main(int argc, char** argv) {
       std::string a = argv[i];
       if ((a == "--v" || a == "--ph") && i + 1 < argc) {
         (a == "--v" ? vrange : phrange) = ParseRange(a, argv[++i]);
+      } else if (a == "--sweep") {
+        sweep_request.on = true;
+      } else if (a == "--runs" && i + 1 < argc) {
+        double runs = 0;
+        if (!ParseNumber(argv[++i], runs) || runs != std::floor(runs)) Bad("--runs : un nombre entier est attendu");
+        sweep_request.runs = runs < 0 ? 0 : runs > 100 ? 100 : static_cast<int>(runs);
       } else if (a == "--catalogue") {
         list = true;
       } else if (!a.empty() && a[0] != '-' && system_path.empty()) {
@@ -470,6 +497,8 @@ int main(int argc, char** argv) {
     }
     if (list == !system_path.empty()) return Usage();
     if (vrange.given && phrange.given) Bad("--v et --ph ne peuvent pas être donnés ensemble");
+    if (sweep_request.on && (vrange.given || phrange.given)) Bad("--sweep choisit lui-même ses volumes : sans --v ni --ph");
+    if (sweep_request.runs != 1 && !sweep_request.on) Bad("--runs ne s'emploie qu'avec --sweep");
   } catch (const InputError& e) {
     std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
     return kBadInput;

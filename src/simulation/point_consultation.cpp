@@ -126,7 +126,7 @@ void WriteBox(int r, int o, int bw, int g, int W) {
   }
 }
 
-// The box of row r of curve k, until a key (read raw into CH).
+// The box of row r, until a key (read raw into CH).
 void ShowBox(int r) {
   const int g = TextHeight("M") + 1;
   const int W = TextWidth("M");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <cstdio>
 
 #include "frame/textui.h"
 #include "graphics/graphics.h"
@@ -291,6 +292,7 @@ void Refine(Refinement kind) {
   const bool p = kind == Refinement::PrecipitateChange;
   if (!(st.dv > (p ? 16 : 4) * st.dvmin)) return;  // N: the failed point is simply skipped
   const double vend = st.v;
+  std::fprintf(stderr, "refine %c vend=%.6g dvprev=%.1f dv=%.1f l=%d\n", p ? 'P' : 'N', vend, st.dvprev / st.dvmin, st.dv / st.dvmin, st.l);
   st.v -= st.dvprev;
   st.dvprev = st.dv;
   st.dv = (p ? 16 : 4) * st.dvmin;
@@ -318,6 +320,7 @@ void Refine(Refinement kind) {
     else
       ++st.l;
     RecordPoint(st.l, st.v);
+    std::fprintf(stderr, "  refined v=%.6g at row %d\n", st.v, st.l);
     // Rows 1 and 2 are the header: the slopes need three points.
     if (st.l > 5) StepControl(false);
     st.dv = std::min(st.dv, 32 * st.dvmin);

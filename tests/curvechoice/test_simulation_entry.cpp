@@ -36,9 +36,12 @@ TEST_F(SimulationEntryTest, FromTheMainMenuToAConfirmedCurveChoice) {
   EXPECT_EQ(CHCOURBE[1], 2);
   EXPECT_EQ(CHCOURBE[2], 0);
   EXPECT_EQ(CHCOURBE[3], 10);
-  // The drawing is not there yet: the status line says so, the menu is back.
-  EXPECT_NE(Row(23).find("pas encore disponible"), std::string::npos) << Row(23);
-  EXPECT_EQ(OMP, 1);
+  // The sweep followed: one pH curve drawn, the graph menu waiting.
+  EXPECT_TRUE(IGR);
+  EXPECT_TRUE(CALCULE);
+  EXPECT_EQ(EXNCOURBE, 1);
+  EXPECT_GT(YEI[2][1], 20);
+  EXPECT_EQ(YEI[1][1], 2);
 }
 
 TEST_F(SimulationEntryTest, TheCurveChoiceShowsTheSpeciesOfTheDefinedSystem) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,7 @@ struct LineCase {
   bool rising;
   double height;  // world height of the constant derivative
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << (c.rising ? "rising" : "falling"); }
 
 class DerivativeOfALineTest : public DerivativeTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -168,6 +170,7 @@ struct ExtremaCase {
   int x_code;
   std::string named;  // what follows the heading; empty: the bar is left alone
 };
+void PrintTo(const ExtremaCase& c, std::ostream* os) { *os << c.what; }
 
 class DerivativeExtremaTest : public DerivativeTest, public ::testing::WithParamInterface<ExtremaCase> {};
 

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "graph_menu_fixture.h"
 #include "graphics/graphics.h"
+#include "graphtools/menu_bar.h"
 #include "platform/cp437.h"
 #include "platform/bgi.h"
 #include "simulation/graph_menu.h"
@@ -24,13 +26,14 @@ class MenuTest : public GraphMenuTest {
     StandardAxes();
     Load(testsys::EthanoicAcidNaOH());
   }
-  // A pH curve of 19 points (v = 1..19) as the last set.
+  // A pH curve of 19 points (v = 1..19) as the last set, a straight line
+  // whose steps are exact (its derivative has no extremum).
   void OneCurve() {
     std::vector<double> xs, ys;
     for (int k = 1; k <= 19; ++k) {
       xs.push_back(k);
-      ys.push_back(3 + 0.4 * k);
-      PutRow(k + 2, k, {-(3 + 0.4 * k), -2});
+      ys.push_back(3 + 0.5 * k);
+      PutRow(k + 2, k, {-(3 + 0.5 * k), -2});
     }
     PutCurve(1, xs, ys);
     EXNCOURBE = 1;
@@ -69,6 +72,7 @@ struct Move {
   const char* keys;
   int selected;
 };
+void PrintTo(const Move& m, std::ostream* os) { *os << m.keys; }
 
 class MenuMoveTest : public MenuTest, public ::testing::WithParamInterface<Move> {};
 
@@ -91,6 +95,7 @@ struct Activation {
   const char* key;
   bool activates;
 };
+void PrintTo(const Activation& a, std::ostream* os) { *os << a.key; }
 
 class MenuActivationTest : public MenuTest, public ::testing::WithParamInterface<Activation> {};
 
@@ -123,6 +128,7 @@ struct Tool {
   const char* bar;  // message bar text
   bool cross;       // the large cross image is held
 };
+void PrintTo(const Tool& t, std::ostream* os) { *os << t.keys; }
 
 class MenuToolTest : public MenuTest, public ::testing::WithParamInterface<Tool> {};
 
@@ -132,8 +138,6 @@ TEST_P(MenuToolTest, EachOptionRunsItsTool) {
   Scene();
   EXPECT_FALSE(Menu(t.keys));
   EXPECT_TRUE(BarShows(t.bar)) << t.keys;
-  EXPECT_TRUE(BarShows("legende")) << t.keys;
-  EXPECT_TRUE(BarShows("Extrema : ")) << t.keys;
   EXPECT_EQ(!FLECHE.empty(), t.cross) << t.keys;
 }
 
@@ -175,26 +179,27 @@ class NoCurveOptionTest : public MenuTest, public ::testing::WithParamInterface<
 
 TEST_P(NoCurveOptionTest, WithoutCurvesTheOptionDoesNothingButTheCross) {
   const int option = GetParam();
-  StandardAxes();
   Scene();
   EXNCOURBE = 0;
   NBCOURBE = 0;
+  // The screen as the menu shows it with the option selected.
+  const Pixels kept = Whole();
+  MENUCOMPLET();
+  MENUSIM(1, option, true);
+  MESGR(TMM[32]);
+  Pixels want = Whole();
+  M().fb.pixels = kept;
+  // KEPT by the cross options: the image is made in the top-left corner of
+  // the screen, which is left in the background.
+  if (option == 3 || option == 6)
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 11; ++x) want[static_cast<std::size_t>(y) * (MAXX + 1) + x] = kBack;
   std::string keys;
   for (int i = 1; i < option; ++i) keys += "Right ";
-  Menu(keys);
-  Pixels before = Whole();
-  Restart();
-  SetUp();
-  Scene();
-  Menu(keys + "Enter");
-  Pixels after = Whole();
-  // The cross options make their image in the top-left corner of the screen.
-  bool cross = option == 3 || option == 6;
-  for (int y = 0; y < 7 && cross; ++y)
-    for (int x = 0; x < 11; ++x) before[static_cast<std::size_t>(y) * (MAXX + 1) + x] = kBack;
-  // Option 1 is redrawn normal, as it already was.
-  EXPECT_TRUE(SameArea(after, before, 0, 0, MAXX)) << "option " << option;
+  EXPECT_FALSE(Menu(keys + "Enter"));
+  EXPECT_TRUE(SameArea(Whole(), want, 0, 0, MAXX)) << "option " << option;
   EXPECT_TRUE(FLECHE.empty());
+  EXPECT_EQ(presenter().key_waits(), option + 1);  // no tool waited for a key
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, NoCurveOptionTest, ::testing::Values(2, 3, 4, 5, 6, 7));

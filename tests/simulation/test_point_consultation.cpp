@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ struct Walk {
   bool rising;
   int row;  // row shown when the keys run out; 0: no point (TML[34])
 };
+void PrintTo(const Walk& w, std::ostream* os) { *os << "\"" << w.keys << "\" on a " << (w.rising ? "rising" : "falling") << " curve"; }
 
 class ConsultationWalkTest : public ConsultationTest, public ::testing::WithParamInterface<Walk> {};
 
@@ -135,10 +137,18 @@ TEST_F(ConsultationTest, APointClampedOntoTheFrameIsNoPoint) {
   EXPECT_TRUE(BarShows(TML[34].str()));
 }
 
+TEST_F(ConsultationTest, AClampedPointStopsTheSearchAndTheArrowsLeadPastIt) {
+  OneCurve();
+  XEI[11][1] = 20000;  // stored on the right edge of the square: beyond the cross
+  Consult("Enter");
+  EXPECT_TRUE(BarShows(TML[34].str()));
+  EXPECT_EQ(RebuiltVolume(), -1);
+}
+
 TEST_F(ConsultationTest, TheArrowsLeadPastAClampedPoint) {
   OneCurve();
-  XEI[11][1] = 20000;  // stored on the right edge of the square
-  Consult("Enter Left Left");
+  XEI[11][1] = 20000;
+  Consult("Enter Left");
   EXPECT_EQ(RebuiltVolume(), STRES[10][1]);
 }
 
@@ -175,6 +185,7 @@ struct Nearest {
   std::vector<int> offsets;    // height of each curve at the row, from the cross's
   int chosen;
 };
+void PrintTo(const Nearest& n, std::ostream* os) { *os << n.what; }
 
 class NearestCurveTest : public ConsultationTest, public ::testing::WithParamInterface<Nearest> {};
 
@@ -279,6 +290,7 @@ struct BoxCase {
   int width_letters;
   int height_lines;  // 0: the screen's height
 };
+void PrintTo(const BoxCase& b, std::ostream* os) { *os << b.complexes << " complexes, " << b.present.size() << " precipitates"; }
 
 class BoxSizeTest : public ConsultationTest, public ::testing::WithParamInterface<BoxCase> {};
 
@@ -295,7 +307,9 @@ TEST_P(BoxSizeTest, GrowsWithTheLinesItHolds) {
   EXPECT_EQ(M().fb.at(bw + 1, 40), kBack);
   EXPECT_EQ(M().fb.at(bw - 1, 40), kBack);
   EXPECT_EQ(M().fb.at(bw / 2 + 7, bh), kMain);
-  if (bh < MAXY) EXPECT_EQ(M().fb.at(bw / 2 + 7, bh + 1), kBack);
+  if (bh < MAXY) {
+    EXPECT_EQ(M().fb.at(bw / 2 + 7, bh + 1), kBack);
+  }
   // The precipitates present, in their order, below the first line.
   int line = 3;
   for (int p : b.present) EXPECT_TRUE(TextShown(10, line++ * g, LEFT_TEXT, CENTER_TEXT, "Pt : " + Trim(CTNOM[44 + p])));

@@ -1,0 +1,181 @@
+// Whole simulations from the main menu, by keys only: a titration defined,
+// its conditions accepted, its curves chosen, then drawn by the sweep; the
+// graph, as the graph menu first shows it, is compared with its golden
+// picture (tests/golden/sweep/, KX_UPDATE_GOLDEN=1 rewrites it).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chemistry/database.h"
+#include "chemistry/new_product.h"
+#include "frame/main_program.h"
+#include "frame/state.h"
+#include "platform/machine.h"
+#include "platform/render.h"
+#include "support/golden.h"
+#include "support/program_test.h"
+
+namespace kx {
+namespace {
+
+// Passes everything to the fixture's presenter and keeps a copy of the
+// graphics screen when the graph menu first waits for a key after a sweep
+// (the run closes graphics when it ends).
+class GraphSnapshots final : public Presenter {
+ public:
+  explicit GraphSnapshots(Presenter& inner) : inner_(inner) {}
+  std::vector<Framebuffer> graphs;
+
+  void WaitForKey(Machine& m) override {
+    if (m.fb.active && IAIDE == 6 && last_screen_ != 6) graphs.push_back(m.fb);
+    last_screen_ = IAIDE;
+    inner_.WaitForKey(m);
+  }
+  void PollInput(Machine& m) override { inner_.PollInput(m); }
+  std::uint64_t NowMs() override { return inner_.NowMs(); }
+  void Delay(std::uint32_t ms) override { inner_.Delay(ms); }
+  void Sound(unsigned hz) override { inner_.Sound(hz); }
+  void NoSound() override { inner_.NoSound(); }
+  void Bell() override { inner_.Bell(); }
+  void ScreenChanged(Machine& m) override { inner_.ScreenChanged(m); }
+  void ProgramEnds(Machine& m, int code) override { inner_.ProgramEnds(m, code); }
+
+ private:
+  Presenter& inner_;
+  int last_screen_ = 0;
+};
+
+// The picture as text: one line per pixel row, runs of one colour written
+// as colour (hex) and length, so a difference names its row.
+std::string PictureText(const Framebuffer& fb) {
+  std::string out = std::to_string(fb.width) + "x" + std::to_string(fb.height) + "\n";
+  char buf[32];
+  for (int y = 0; y < fb.height; ++y) {
+    int x = 0;
+    while (x < fb.width) {
+      int run = 1;
+      while (x + run < fb.width && fb.at(x + run, y) == fb.at(x, y)) ++run;
+      std::snprintf(buf, sizeof buf, "%x:%d ", fb.at(x, y), run);
+      out += buf;
+      x += run;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// The golden comparison of a picture; on a difference the picture is also
+// written as PNG beside the actual text, for a look.
+::testing::AssertionResult MatchesPicture(const std::string& name, const Framebuffer& fb) {
+  ::testing::AssertionResult same = MatchesGolden(name + ".txt", PictureText(fb));
+  if (!same) {
+    Machine shown;
+    shown.fb = fb;
+    shown.fb.active = true;
+    const std::filesystem::path png = std::filesystem::path(KX_BUILD_DIR) / "golden-actual" / (name + ".png");
+    std::filesystem::create_directories(png.parent_path());
+    WritePng(png.string(), RenderScreen(shown));
+  }
+  return same;
+}
+
+class SweepSession : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    StartUp();
+    snapshots_ = std::make_unique<GraphSnapshots>(presenter());
+  }
+  int Session(const std::string& keys) {
+    Keys(keys);
+    M().SetPresenter(snapshots_.get());
+    return Run(MainMenuLoop);
+  }
+  // Picker keys from its first cell to the catalogue product `name`, and Enter.
+  static std::string Pick(std::string_view name) {
+    CatalogueGrid grid;
+    BuildCatalogueGrid(grid);
+    for (int e = 1; e <= 256; ++e) {
+      if (ShortName(grid[e].CNOM) != name) continue;
+      std::string keys;
+      for (int c = 1; c < (e - 1) % 4 + 1; ++c) keys += " Right";
+      for (int r = 1; r < (e - 1) / 4 + 1; ++r) keys += " Down";
+      return keys + " Enter ";
+    }
+    ADD_FAILURE() << "no catalogue product " << name;
+    return "";
+  }
+  // Main menu to the curves chosen: ethanoic acid 0.1 mol/l in 10 ml by
+  // sodium hydroxide 0.1 mol/l up to 20 ml, pH against the added volume.
+  static std::string PhCurve() {
+    return "Enter"                                           // main menu: simulation
+           " Right" + Pick("CH3COOH") + R"("0.1" Enter)"     // beaker
+           " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"  // burette
+           R"( Down "20" Enter)"                             // vm
+           " Enter Enter"                                    // header, accept
+           " Enter"                                          // conditions accepted
+           " Enter Enter";                                   // curves: pH against v, confirmed
+  }
+  // Main menu to a drawn curve of chloride 0.05 mol/l in 10 ml by silver
+  // ions 0.1 mol/l up to 10 ml, pH against the added volume: silver
+  // chloride precipitates from the first drop.
+  static std::string ChlorideBySilver() {
+    return "Enter"
+           " Right" + Pick("NaCl") + R"("0.05" Enter)"
+           " Up Up Right" + Pick("Ag+") + R"("0.1" Enter)"
+           " Enter Enter"
+           " Enter"
+           " Enter Enter";
+  }
+  // Back in the main menu after a simulation: the same system, conditions
+  // and curves accepted as they stand.
+  static std::string SameAgain() {
+    return " Enter"   // graph menu: leave
+           " Enter"   // main menu: simulation
+           " Enter"   // definition kept: accept
+           " Enter"   // conditions
+           " Enter Enter";
+  }
+
+  std::unique_ptr<GraphSnapshots> snapshots_;
+};
+
+TEST_F(SweepSession, FromTheMainMenuToADrawnPhCurve) {
+  EXPECT_EQ(Session(PhCurve()), 0);
+  ASSERT_EQ(snapshots_->graphs.size(), 1u);
+  EXPECT_TRUE(CALCULE);
+  EXPECT_FALSE(PBNOUV);  // the next sweep of this system replays
+  ASSERT_EQ(EXNCOURBE, 1);
+  EXPECT_EQ(TYPECOURBE[1], 2);
+  EXPECT_GE(YEI[2][1], 150);  // acid-base only: 150 pH steps
+  EXPECT_LE(YEI[2][1], 151);
+  EXPECT_EQ(XMAX, 20);
+  EXPECT_TRUE(IGR);
+  EXPECT_EQ(IAIDE, 6);
+  EXPECT_TRUE(MatchesPicture("sweep/ethanoic_acid_ph", snapshots_->graphs[0]));
+}
+
+TEST_F(SweepSession, APrecipitateBarOverTheWholeTitration) {
+  EXPECT_EQ(Session(ChlorideBySilver()), 0);
+  ASSERT_EQ(snapshots_->graphs.size(), 1u);
+  ASSERT_GE(NPR, 1);
+  EXPECT_EQ(ORDPR[1], 1);
+  EXPECT_TRUE(ACPT[3][1]);
+  EXPECT_TRUE(ACPT[YEI[2][1] + 2][1]);
+  EXPECT_TRUE(MatchesPicture("sweep/chloride_by_silver", snapshots_->graphs[0]));
+}
+
+TEST_F(SweepSession, TheSameCurvesAgainAreReplayedToTheSamePicture) {
+  EXPECT_EQ(Session(PhCurve() + SameAgain()), 0);
+  ASSERT_EQ(snapshots_->graphs.size(), 2u);
+  EXPECT_FALSE(PBNOUV);
+  EXPECT_EQ(EXNCOURBE, 1);
+  EXPECT_TRUE(snapshots_->graphs[0].pixels == snapshots_->graphs[1].pixels);
+}
+
+}  // namespace
+}  // namespace kx
