@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#include <cstdio>
 
 #include "frame/textui.h"
 #include "graphics/graphics.h"
@@ -292,7 +291,6 @@ void Refine(Refinement kind) {
   const bool p = kind == Refinement::PrecipitateChange;
   if (!(st.dv > (p ? 16 : 4) * st.dvmin)) return;  // N: the failed point is simply skipped
   const double vend = st.v;
-  std::fprintf(stderr, "refine %c vend=%.6g dvprev=%.1f dv=%.1f l=%d\n", p ? 'P' : 'N', vend, st.dvprev / st.dvmin, st.dv / st.dvmin, st.l);
   st.v -= st.dvprev;
   st.dvprev = st.dv;
   st.dv = (p ? 16 : 4) * st.dvmin;
@@ -305,6 +303,9 @@ void Refine(Refinement kind) {
   } else {
     for (int i = 1; i <= s.NC; ++i) s.L[i] = s.speciation[i].log;
   }
+  // KEPT: with steps of up to 32 smallest steps against a margin of 15, the
+  // last refined point of kind P can pass the point that changed; it is
+  // stored before it all the same.
   const double margin = (p ? 15 : 0.5) * st.dvmin;
   // Row 250 is the last: a point is never moved or recorded beyond it.
   while (st.v < vend - margin && st.l < kRows) {
@@ -320,7 +321,6 @@ void Refine(Refinement kind) {
     else
       ++st.l;
     RecordPoint(st.l, st.v);
-    std::fprintf(stderr, "  refined v=%.6g at row %d\n", st.v, st.l);
     // Rows 1 and 2 are the header: the slopes need three points.
     if (st.l > 5) StepControl(false);
     st.dv = std::min(st.dv, 32 * st.dvmin);

@@ -257,6 +257,54 @@ TEST_F(SweepTest, APrecipitateAppearsAndDissolvesWithItsBarOverThoseVolumes) {
   EXPECT_EQ(GetPixel(0, 0), kMain);
 }
 
+TEST_F(SweepTest, APrecipitateChangeIsApproachedInSmallSteps) {
+  Load(testsys::ZincNaOH());
+  Plot(2, 0, 10);
+  ASSERT_TRUE(SweepCurves());
+  const double dvmin = VM / 64 / 256;
+  const int n = Points(1);
+  int gone = 0;
+  double largest = 0;
+  for (int r = 4; r <= n + 2; ++r) {
+    largest = std::max(largest, XE[r][1] - XE[r - 1][1]);
+    if (ACPT[r - 1][1] && !ACPT[r][1]) gone = r;
+  }
+  ASSERT_GT(gone, 8);
+  EXPECT_GE(largest, 128 * dvmin);
+  // The points before the dissolution were made again with small steps.
+  for (int r = gone - 5; r <= gone; ++r) EXPECT_LE(std::fabs(XE[r][1] - XE[r - 1][1]), 32 * dvmin * 1.0001) << "row " << r;
+}
+
+TEST_F(SweepTest, TwoPrecipitatesAreNumberedAndBarredInTheirOrder) {
+  // Chloride with chromate by silver: AgCl first, Ag2CrO4 past the equivalence.
+  Load(testsys::MohrTitration());
+  Plot(2, 0, 10);
+  ASSERT_TRUE(SweepCurves());
+  ASSERT_EQ(NPR, 2);
+  EXPECT_EQ(ORDPR[1], 1);
+  EXPECT_EQ(ORDPR[2], 2);
+  const int n = Points(1);
+  int chromate = 0;
+  for (int r = 3; r <= n + 2 && !chromate; ++r)
+    if (ACPT[r][2]) chromate = r;
+  ASSERT_GT(chromate, 3);
+  EXPECT_GT(XE[chromate][1], 4.9);  // 5 ml precipitate the chloride
+  // Each bar on its own height: 20200 for the first, 20400 (dotted) for the second.
+  integer x0, x1, x2, y1, y2, unused;
+  PCE(XEI[3][1], 20200, x0, y1);
+  PCE(XEI[chromate][1], 20400, x1, y2);
+  PCE(XEI[n + 2][1], 20400, x2, unused);
+  auto lit = [](int from, int to, int y) {
+    int k = 0;
+    for (int x = from; x < to; ++x) k += GetPixel(x, y) != kBack;
+    return k;
+  };
+  ASSERT_GT(x2 - x1, 20);
+  EXPECT_EQ(lit(x0 + 1, x1 - 1, y2), 0);             // no chromate before it appears
+  EXPECT_GT(lit(x1 + 1, x2, y2), (x2 - x1) / 3);     // then the dotted bar
+  EXPECT_GT(lit(x0 + 1, x2, y1), (x2 - x0) * 9 / 10);  // silver chloride all along
+}
+
 TEST_F(SweepTest, AFamilyOfThreeCurvesWithAPkaIncrement) {
   Load(testsys::EthanoicAcidNaOH());
   Plot(2, 0, 10);
