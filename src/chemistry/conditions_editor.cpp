@@ -711,9 +711,12 @@ void ConditionsEditor::Delete() {
 double ConditionsEditor::ReadConstant(int c, char key, double start, double lo, double hi) const {
   double v = start;
   SINVERSE();
+  // A cell is four columns wide: what a longer entry runs over is put back.
+  const SavedTail tail(EntryX(c) + 4, ScreenY(c));
   do {
     GotoXY(EntryX(c), ScreenY(c));
     LIRER(v, key);
+    tail.Restore();
   } while (!(lo < v && v < hi));
   INVERSE(false);
   return v;
@@ -786,9 +789,11 @@ void ConditionsEditor::CoefficientEntry(int c, char key, bool precipitate) {
   integer n = 0;
   char first = key;
   SINVERSE();
+  const SavedTail tail(EntryX(c) + 4, ScreenY(c));
   do {
     GotoXY(EntryX(c), ScreenY(c));
     LIREN(n, first);
+    tail.Restore();
     first = ' ';
   } while (n < 0 || n > most);
   INVERSE(false);

@@ -26,6 +26,11 @@ void At(int x, int y, std::string_view s) {
 
 void Bell() { Write("\a"); }
 
+// First column after the panel lines: the right edge of the vessel boxes. An
+// entry echoes every key, so whatever a long one covered from there on is put
+// back when it ends.
+constexpr int kPanelEdge = 28;
+
 // --- Lines of the vessel panel ------------------------------------------
 // With b burette products and n products in all: 1..2b the burette products
 // (name, concentration), 2b + 1 VM, 2b + 2..2n + 1 the beaker products,
@@ -434,7 +439,9 @@ void DefinitionScreen::AskNewConcentration() {
     SINVERSE();
     At(13, y, "c =       mol/l");
     GotoXY(16, y);
+    const SavedTail tail(kPanelEdge, y);
     LIRER(PRODUIT.CC, ' ');
+    tail.Restore();
     INVERSE(false);
     if (PRODUIT.CC > 1) {
       MES(TML[1]);
@@ -463,7 +470,9 @@ void DefinitionScreen::EditVolume(double& volume, int y, bool burette, char key)
     SINVERSE();
     At(17, y, "       ");
     GotoXY(18, y);
+    const SavedTail tail(kPanelEdge, y);
     LIRER(volume, first);
+    tail.Restore();
     INVERSE(false);
     Highlight();
     if (volume > 100) {
@@ -489,7 +498,9 @@ void DefinitionScreen::EditConcentration(int p, char key) {
     SINVERSE();
     At(15, y, "       ");
     GotoXY(15, y);
+    const SavedTail tail(kPanelEdge, y);
     LIRER(PRODUIT.CC, first);
+    tail.Restore();
     INVERSE(false);
     SELPROD[p] = PRODUIT;
     if (PRODUIT.CC > 1) {
@@ -515,7 +526,11 @@ void DefinitionScreen::EditConcentration(int p, char key) {
 void DefinitionScreen::EditName(int p, char key) {
   std::string name;
   SINVERSE();
-  GotoXY(15, RowOf(defs_line));
+  const int y = RowOf(defs_line);
+  GotoXY(15, y);
+  // Backspace does not redraw the field, so a name typed again is echoed
+  // after the old one, past the panel.
+  const SavedTail tail(kPanelEdge, y);
   auto take = [&](char c) {
     // Only the kept characters are echoed, so the box edge stays intact.
     if (name.size() < 11) {
@@ -537,6 +552,7 @@ void DefinitionScreen::EditName(int p, char key) {
     if (u >= 127) continue;
     take(c);
   }
+  tail.Restore();
   INVERSE(false);
   name.resize(11, ' ');
   SELPROD[p].CNOM = name;

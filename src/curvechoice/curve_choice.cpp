@@ -259,6 +259,7 @@ bool AcceptQuantity() {
     ShowStatus(TML[20].str() + TMM[21].str());
     WaitForKeyPress();
     ClearStatus();
+    DrawRows45();  // their boxes end on the status line
     DrawSlot(s);
   }
   return !refused;

@@ -103,7 +103,11 @@ void ConcentrationIncrements() {
     } else if (k >= '+' && k <= '9') {
       INVERSE(true);
       GotoXY(56, cur + 9);
+      // The field is six columns wide: what a longer entry runs over (the
+      // units, the box) is put back.
+      const SavedTail tail(62, cur + 9);
       LIRER(value(cur), k);
+      tail.Restore();
       show(cur, true);
     }
   }
@@ -254,9 +258,12 @@ void AskBufferPh() {
   CADRE(22, 21, 45, 23, TMC[34]);
   Put(23, 22, Blanks(22));
   Put(28, 22, "pH = ");
+  // Ten characters are kept; what a longer entry runs over is put back.
+  const SavedTail tail(43, 22);
   do {
     GotoXY(33, 22);
     LIRER(PHTAMPON, ' ');
+    tail.Restore();
   } while (!(PHTAMPON > 0 && PHTAMPON < 14));
   choice_form.buffer_asked = true;
   choice_form.key = ' ';

@@ -318,4 +318,28 @@ void ECROPTION(int n, int i, int r, bool graphics, bool normal, std::string_view
   }
 }
 
+SavedTail::SavedTail(int x, int y) : first_((y - 1) * 80 + (x - 1)) {
+  for (int i = first_; i < 80 * 25; ++i) {
+    const int col = i % 80 + 1, row = i / 80 + 1;
+    cells_.push_back(static_cast<std::uint16_t>(CellChar(col, row) | CellAttr(col, row) << 8));
+  }
+}
+
+void SavedTail::Restore() const {
+  const int x = WhereX(), y = WhereY();
+  const std::uint8_t attr = TextAttr();
+  for (std::size_t k = 0; k < cells_.size(); ++k) {
+    const int i = first_ + static_cast<int>(k);
+    // Writing the last cell of the screen would scroll it.
+    if (i == 80 * 25 - 1) break;
+    const int col = i % 80 + 1, row = i / 80 + 1;
+    if ((CellChar(col, row) | CellAttr(col, row) << 8) == cells_[k]) continue;
+    GotoXY(col, row);
+    SetTextAttr(static_cast<std::uint8_t>(cells_[k] >> 8));
+    WriteChar(static_cast<char>(cells_[k] & 0xFF));
+  }
+  SetTextAttr(attr);
+  GotoXY(x, y);
+}
+
 }  // namespace kx

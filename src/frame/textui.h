@@ -3,8 +3,10 @@
 // formatting, and the option cell from which every menu bar is built.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/state.h"
 #include "platform/cp437.h"  // Cp437(): source literals are UTF-8, screen texts CP437
@@ -24,5 +26,19 @@ void BECHER();                  // beaker picture and its box
 std::string TRAITE(double x, int n);  // x formatted for a field of n characters
 // Option cell i of n on row r (graphics) or rows 1-2 (text).
 void ECROPTION(int n, int i, int r, bool graphics, bool normal, std::string_view text);
+
+// The text screen from cell (x, y) to its end, characters and colours, taken
+// when made; Restore() puts them back. An entry echoes every key typed, so a
+// long one runs past its field over what follows it: a caller keeps the tail
+// after its field and restores it when the entry ends. Full-screen window.
+class SavedTail {
+ public:
+  SavedTail(int x, int y);
+  void Restore() const;
+
+ private:
+  int first_;  // row-major index of (x, y), 0 for (1, 1)
+  std::vector<std::uint16_t> cells_;  // character in the low byte, attribute in the high one
+};
 
 }  // namespace kx

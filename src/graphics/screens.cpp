@@ -53,6 +53,10 @@ void INITGRAPHIC() {
   }
   MAXX = static_cast<word>(GetMaxX());
   MAXY = static_cast<word>(GetMaxY());
+  // Everything "in the background" (erasing, gaps, cells, the message bar)
+  // is painted in COULEUR[5]: a cleared pixel must show that colour on the
+  // first graph already, as it does after every switch back from text.
+  SetBkColor(COULEUR[5]);
   ClearDevice();
 }
 

@@ -134,11 +134,32 @@ void DrawCurve(int q, MarkTest marks, SegmentTest segment) {
   }
 }
 
+// Saves the screen under curve q's tag and draws the tag there.
+void DrawTag(int q) {
+  const int w = TextWidth("M") + 4, h = TextHeight("M") + 4;
+  const int bx = tag_pos[q].x - 4, by = tag_pos[q].y - 4;
+  GetImage(bx, by, bx + 2 * w, by + h, tag_background[q]);
+  SetFillStyle(SOLID_FILL, COULEUR[2]);
+  SetColor(COULEUR[5]);
+  SetTextJustify(LEFT_TEXT, TOP_TEXT);
+  const int bw = tag_number[q] > 9 ? 2 * w : w;
+  Bar(bx, by, bx + bw, by + h);
+  Rectangle(bx, by, bx + bw, by + h);
+  OutTextXY(bx + 3, by + 2, std::to_string(tag_number[q]));
+}
+
+bool Tagged(int q) { return tag_pos[q].x > 0 && !tag_background[q].empty(); }
+
 // Erases curve n from the screen by drawing it again in the background.
+// The tags are lifted meanwhile: a curve passing under another curve's tag
+// is erased there too, instead of coming back with that tag's saved
+// background when the tags are removed.
 void EraseCurve(int n) {
   // Drawing an erased curve again would bring its exclusive-or marks back.
   if (tag_erased[n]) return;
   tag_erased[n] = true;
+  for (int q = kCurves; q >= 1; --q)
+    if (Tagged(q)) PutImage(tag_pos[q].x - 4, tag_pos[q].y - 4, tag_background[q], COPY_PUT);
   CRPFLEC();
   INVERSECOL();
   int points = Points(n);
@@ -150,6 +171,10 @@ void EraseCurve(int n) {
   }
   RETABLICOL();
   SORTIE();
+  // In the order of their placement, so that each saves what it covers.
+  for (int q = 1; q <= kCurves; ++q)
+    if (Tagged(q)) DrawTag(q);
+  SetColor(COULEUR[1]);
 }
 
 void MoveColumn(int from, int to) {
@@ -228,6 +253,7 @@ void MARQUECOURBES(int first, int last, bool full) {
   for (int q = 1; q <= kCurves; ++q) {
     ReleaseImage(tag_background[q]);
     tag_pos[q] = TagPos{};
+    tag_number[q] = 0;
   }
   for (int q = first; q <= last; ++q) {
     int n = Points(q);
@@ -272,12 +298,8 @@ void MARQUECOURBES(int first, int last, bool full) {
         integer x, y;
         PCE(XEI[row][j], YEI[row][j], x, y);
         tag_pos[j] = TagPos{x, y};
-        int bx = x - 4, by = y - 4;
-        GetImage(bx, by, bx + 2 * w, by + h, tag_background[j]);
-        int bw = tag[j] > 9 ? 2 * w : w;
-        Bar(bx, by, bx + bw, by + h);
-        Rectangle(bx, by, bx + bw, by + h);
-        OutTextXY(bx + 3, by + 2, std::to_string(tag[j]));
+        tag_number[j] = tag[j];
+        DrawTag(j);
         if (!repeat[j]) legend += LegendEntry(tag[j], j);
         placed[j] = true;
       }

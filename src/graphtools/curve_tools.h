@@ -12,6 +12,7 @@ namespace kx {
 inline auto& tag_pos = g_state.graphtools.tag_pos;
 inline auto& tag_background = g_state.graphtools.tag_background;
 inline auto& tag_erased = g_state.graphtools.tag_erased;
+inline auto& tag_number = g_state.graphtools.tag_number;
 inline auto& tag_image_size = g_state.graphtools.tag_image_size;
 
 // Places a numbered tag on each of the curves first..last, where it does not

@@ -19,6 +19,7 @@ struct GraphToolsState {
   Tab<TagPos, 1, 20> tag_pos;          // anchor of curve q's tag, pixels
   Tab<Image, 1, 20> tag_background;    // screen under curve q's tag (empty when none is held)
   Tab<bool, 1, 20> tag_erased;         // curve q was erased while its tag was shown (EFFACE)
+  Tab<int, 1, 20> tag_number;          // number written on curve q's tag
   unsigned tag_image_size = 0;         // size in bytes of one saved tag image
 };
 

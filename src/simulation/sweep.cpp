@@ -667,7 +667,10 @@ integer WorldCoordinate(double value, int axis) {
   }
   const double w = (value - min) * factor;
   // KEPT: two units of margin on each side do not count as outside.
-  if (!(w <= kSide + 2 && w >= -2)) {
+  // An axis without a scale (an empty autoscaled range, with no earlier
+  // graph to lend its factor) places no value: the values count as outside,
+  // so that the rescale at the end of the run gives the axis their range.
+  if (!(factor > 0) || !(w <= kSide + 2 && w >= -2)) {
     sweep.out = true;
     (axis == kAxisX ? sweep.xout : sweep.yout) = true;
     return static_cast<integer>(w > kSide ? kSide : 0);

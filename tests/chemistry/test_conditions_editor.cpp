@@ -222,6 +222,27 @@ TEST_F(EditorTest, PkeAndPkEntries) {
   EXPECT_EQ(Text(36, 10, 5), " 4.8│");  // written back with one decimal
 }
 
+// Every key typed is echoed, so an entry longer than its cell runs over the
+// cells after it; they are shown as they were when the entry ends.
+TEST_F(EditorTest, ALongPkEntryLeavesTheNextCellsIntact) {
+  Constituent(1, "CH3COO-", {4.8}, 1);
+  Edit(R"(Down Down Right "4.756789012345" Enter)");
+  EXPECT_DOUBLE_EQ(PPKA[1][1], 4.75678901);  // the ten characters kept
+  EXPECT_EQ(PNPK[1], 1);
+  EXPECT_EQ(Text(36, 10, 21), " 4.8│  - │  - │  - ││");
+}
+
+TEST_F(EditorTest, ALongCoefficientEntryLeavesTheTableIntact) {
+  Constituent(1, "Ag+", {}, 0, true);
+  Constituent(2, "Cl-", {}, 0);
+  // HO- row of the empty precipitate column: the seven digits make a number
+  // out of range, asked again.
+  Edit(R"(Down PgDn Right Down "1234567" Enter "3" Enter)");
+  EXPECT_EQ(PXPR[1][1], -3);
+  const int x = editor_cells[49].x + editor_dx[3], y = editor_cells[49].y + editor_dy[3];
+  EXPECT_EQ(Text(x, y, 7), "  3 ││ ");
+}
+
 TEST_F(EditorTest, APkOutOfRangeIsAskedAgainWithItsFirstKey) {
   Constituent(1, "CH3COO-", {4.8}, 1);
   Edit(R"(Down Down Right "25" Enter ".5" Enter)");

@@ -402,5 +402,37 @@ TEST_F(DefsTest, ACancelledNewProductKeepsTheCursorInItsVessel) {
   EXPECT_EQ(defs_line, 1);  // the empty burette's volume line
 }
 
+
+// Every key typed into an entry is echoed, so a long one runs past its field;
+// what it covered (the vessel box, the catalogue) comes back when it ends.
+TEST_F(DefsTest, ALongVolumeLeavesTheBoxesIntact) {
+  Defs(R"("1234567890123456" Enter ")" + std::string(1, TMC[93][1]) + "\"");
+  EXPECT_DOUBLE_EQ(VO, 1234567890);  // the ten characters kept
+  EXPECT_EQ(Text(28, 20, 3), "│ │");  // vessel box, gap, catalogue box
+  EXPECT_EQ(Text(31, 20, 12), "            ");
+}
+
+TEST_F(DefsTest, ALongConcentrationLeavesTheBoxesIntact) {
+  // A new product: the entry keeps its first ten characters.
+  Defs("Right" + Pick("CH3COOH") + R"("0.0123456789012345" Enter)");
+  ASSERT_EQ(NCTD, 1);
+  EXPECT_DOUBLE_EQ(SELPROD[1].CC, 0.01234567);
+  EXPECT_EQ(Text(28, 19, 3), "│ │");
+  // The same product edited in place (a new entry starts on the beaker volume).
+  Defs(R"(Up "0.0234567890123456" Enter)");
+  EXPECT_DOUBLE_EQ(SELPROD[1].CC, 0.02345678);
+  EXPECT_EQ(Text(28, 19, 3), "│ │");
+  EXPECT_EQ(Text(13, 19, 15), "c=" + TRAITE(0.02345678, 7) + " mol/l");
+}
+
+TEST_F(DefsTest, ANameRetypedAfterBackspaceLeavesTheBoxesIntact) {
+  // Backspace empties the name without redrawing it: the new name is echoed
+  // after the old one, past the box edge.
+  Defs("Right" + Pick("CH3COOH") + R"("0.1" Enter Up "abcdefghijk" Backspace "lmnop" Enter)");
+  EXPECT_EQ(SELPROD[1].CNOM.str(), "lmnop      ");
+  EXPECT_EQ(Text(28, 18, 3), "│ │");
+  EXPECT_EQ(Text(13, 18, 15), "  lmnop        ");
+}
+
 }  // namespace
 }  // namespace kx

@@ -331,6 +331,16 @@ TEST_F(CurveChoiceTest, ALinearCombinationIsRefusedBesideG) {
   EXPECT_EQ(Row(23).find("incompatible"), std::string::npos);
 }
 
+TEST_F(CurveChoiceTest, ClearingARefusalLeavesTheBottomBoxClosed) {
+  ThreeConstituents();
+  // The bottom box shares the status line: clearing the message must not
+  // leave it open.
+  Form(ToQuantities(1) + Rep("Down", 8) + "Enter Down Right " + Rep("Down", 6) + "Right Up");
+  ASSERT_EQ(Row(23).find("incompatible"), std::string::npos);
+  EXPECT_EQ(Text(5, 23, 3), "└──");
+  EXPECT_EQ(Text(45, 23, 1), "┘");
+}
+
 TEST_F(CurveChoiceTest, TheConstantTermIsAskedUntilInRangeAndShownInTheFormula) {
   ThreeConstituents();
   Form(ToQuantities(1) + Rep("Down", 6) + "Right \"100000\" Enter \"-5\" Enter");

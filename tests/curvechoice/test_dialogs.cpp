@@ -225,6 +225,16 @@ TEST_F(DialogTest, FamilyTableShowsProductsAndVolumes) {
   EXPECT_NE(Row(23).find("Fleches, nombre, Entree"), std::string::npos);
 }
 
+// Every key typed is echoed: an increment longer than its field runs over the
+// units and the box, which are shown again when the entry ends.
+TEST_F(DialogTest, ALongIncrementLeavesTheTableIntact) {
+  FamilyProducts();
+  Keys(R"("5" Enter "c" "0.000001" Enter "0.00000000012345" Enter)");
+  Run(FamilyDialog);
+  EXPECT_EQ(Text(20, 10, 48), "HA           c =0.1000 mol/l  dc =  0.0000 mol/l");
+  EXPECT_EQ(Text(68, 10, 4), "   │");
+}
+
 TEST_F(DialogTest, FamilySizeIsAskedUntilInRange) {
   Keys("\"25\" Enter \"0\" Enter \"19\" Enter \"C\" Enter");
   Run(FamilyDialog);
@@ -247,6 +257,15 @@ TEST_F(DialogTest, BufferPhIsAskedUntilInsideZeroToFourteen) {
   EXPECT_EQ(PHTAMPON, 6.5);
   EXPECT_TRUE(choice_form.buffer_asked);
   EXPECT_EQ(choice_form.key, ' ');
+}
+
+TEST_F(DialogTest, ALongBufferPhLeavesTheScreenIntact) {
+  GotoXY(46, 22);
+  Write("ABCDE");  // what the form shows beside the prompt
+  Keys(R"("6.5000000000000000" Enter)");
+  Run(AskBufferPh);
+  EXPECT_EQ(PHTAMPON, 6.5);
+  EXPECT_EQ(Text(46, 22, 5), "ABCDE");
 }
 
 TEST_F(DialogTest, BufferPromptShowsItsBox) {

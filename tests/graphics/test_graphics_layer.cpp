@@ -12,6 +12,7 @@
 #include "platform/bgi.h"
 #include "platform/console.h"
 #include "platform/machine.h"
+#include "platform/render.h"
 #include "support/program_test.h"
 
 namespace kx {
@@ -128,6 +129,23 @@ TEST_F(GraphicsTest, SwitchingScreensKeepsTheModeAndClears) {
   EXPECT_EQ(Px(5, 5), 0);
   EXPECT_EQ(GetColor(), COULEUR[1]);
   EXPECT_EQ(GetBkColor(), COULEUR[5]);
+}
+
+TEST_F(GraphicsTest, TheFirstGraphShowsTheConfiguredBackgroundSoThatErasingLeavesNoTrace) {
+  // A curve drawn and drawn again in erase mode on the screen just opened
+  // must leave it looking as it did: the background colour COULEUR[5] (blue
+  // here) is what a cleared pixel shows from the start, not after the first
+  // switch back from the text screen only.
+  OpenStandard();
+  EXPECT_EQ(GetBkColor(), COULEUR[5]);
+  const RgbImage before = RenderScreen(M());
+  DRAWLINE(0, 0, 20000, 15000, 1, 0);
+  DRAWLINE(0, 5000, 20000, 5000, 2, 1);
+  INVERSECOL();
+  DRAWLINE(0, 0, 20000, 15000, 1, 0);
+  DRAWLINE(0, 5000, 20000, 5000, 2, 1);
+  RETABLICOL();
+  EXPECT_TRUE(RenderScreen(M()).pixels == before.pixels);
 }
 
 TEST_F(GraphicsTest, InverseColAndRetabliCol) {

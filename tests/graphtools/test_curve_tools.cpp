@@ -417,6 +417,34 @@ TEST_F(EffaceTest, AskingForTheNumberShowsTheTagsAndThePrompt) {
   EXPECT_GT(tag_pos[2].x, 0);
 }
 
+// Two runs of a family lie close together and carry the same name, so their
+// tags overlap and each curve passes under the other's tag: erasing one
+// must not let the other tag's saved background bring a piece of it back.
+class EraseUnderTagTest : public EffaceTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EraseUnderTagTest, NoPieceOfTheErasedCurveComesBack) {
+  const int origin = GetParam();
+  PutCurve(1, 2, "pH", Flat(7), origin);
+  PutCurve(2, 2, "pH", Flat(7.2), origin);
+  EXNCOURBE = 2;
+  YEI[2][2] = 0;
+  Scene(false);
+  Pixels without = Whole();
+  YEI[2][2] = 12;
+  std::fill(M().fb.pixels.begin(), M().fb.pixels.end(), 0);
+  ETAPOINT.fill(0);
+  Scene(false);
+
+  Keys("\"2\" Enter Esc");
+  ASSERT_TRUE(Efface());
+  ASSERT_EQ(EXNCOURBE, 1);
+  EXPECT_TRUE(SameArea(Whole(), Notched(without, 5, 3), 0, 0, MAXX));
+  EXPECT_TRUE(NoTagsHeld());
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, EraseUnderTagTest, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 1 ? "Marks" : "Segments"; });
+
 // --- The rule -------------------------------------------------------------------
 
 struct RuleCase {

@@ -415,6 +415,31 @@ TEST_F(SweepTest, ValuesBeyondTheSquareRescaleTheGraphAtTheEndOfTheRun) {
   EXPECT_EQ(XEI[Points(1) + 2][1], RoundInt(20 * FEX));
 }
 
+TEST_F(SweepTest, AnAbscissaOfNegativeValuesOnlyIsRescaledOntoThem) {
+  // pH against E = 0.059 log [Ag+], negative all along: the autoscaled range
+  // 0..(largest E) is empty, and on the first graph of a run there is no
+  // earlier scale either; the curve must still be spread over the square.
+  Load(testsys::ChlorideSilver());
+  Plot(2, 0, 8, {}, {}, {8});
+  COEFF[8] = 0.059;
+  FEX = 0;
+  ASSERT_TRUE(SweepCurves());
+  ASSERT_EQ(EXNCOURBE, 1);
+  const int n = Points(1);
+  ASSERT_GT(n, 20);
+  EXPECT_LT(XMIN, XMAX);
+  EXPECT_LT(XMAX, 0);
+  EXPECT_DOUBLE_EQ(FEX, 20000 / (XMAX - XMIN));
+  int lo = 20000, hi = 0;
+  for (int r = 3; r <= n + 2; ++r) {
+    EXPECT_EQ(XEI[r][1], RoundInt((XE[r][1] - XMIN) * FEX)) << "row " << r;
+    lo = std::min<int>(lo, XEI[r][1]);
+    hi = std::max<int>(hi, XEI[r][1]);
+  }
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 20000);
+}
+
 TEST_F(SweepTest, ARunWithoutInitialVolumeIsRefused) {
   Load(testsys::CopperAmmonia());
   VO = 0;
