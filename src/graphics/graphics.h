@@ -17,7 +17,8 @@ inline auto& OLDEXITPROC = g_state.graphics.OLDEXITPROC;
 // --- Screens ----------------------------------------------------------------
 // Opens graphics with driver PAR[19] and mode PAR[20] (0: detect; driver 1
 // forces mode 4); sets GRAPHPILOTE, GRAPHMODE, ERRORCODE, MAXX, MAXY, chains
-// the exit handler (OLDEXITPROC) and clears the screen. On failure writes
+// the exit handler (OLDEXITPROC) and clears the screen to the background
+// colour COULEUR[5]. On failure writes
 // the three-line message on the text screen and ends the program (code 1).
 void INITGRAPHIC();
 // Back to the text screen (cleared, as a mode set does); normal text colours.
