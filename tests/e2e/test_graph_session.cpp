@@ -26,6 +26,7 @@
 #include "platform/machine.h"
 #include "platform/render.h"
 #include "support/golden.h"
+#include "support/picture.h"
 #include "support/program_test.h"
 
 namespace kx {
@@ -59,37 +60,6 @@ class AtTheLastWait final : public Presenter {
   HeadlessPresenter& inner_;
   std::function<void()> checks_;
 };
-
-// The picture, one line per pixel row: "y: colour*count ...".
-std::string RunLengthRows(const Framebuffer& fb) {
-  std::string out = std::to_string(fb.width) + "x" + std::to_string(fb.height) + "\n";
-  for (int y = 0; y < fb.height; ++y) {
-    out += std::to_string(y) + ":";
-    int x = 0;
-    while (x < fb.width) {
-      int c = fb.at(x, y), n = 0;
-      for (; x < fb.width && fb.at(x, y) == c; ++x) ++n;
-      out += " " + std::to_string(c) + "*" + std::to_string(n);
-    }
-    out += "\n";
-  }
-  return out;
-}
-
-// The golden comparison of a picture; on a difference the picture is also
-// written as PNG beside the actual text, for a look.
-::testing::AssertionResult MatchesPicture(const std::string& name, const Framebuffer& fb) {
-  ::testing::AssertionResult same = MatchesGolden(name + ".rle", RunLengthRows(fb));
-  if (!same) {
-    Machine shown;
-    shown.fb = fb;
-    shown.fb.active = true;
-    const std::filesystem::path png = std::filesystem::path(KX_BUILD_DIR) / "golden-actual" / (name + ".png");
-    std::filesystem::create_directories(png.parent_path());
-    WritePng(png.string(), RenderScreen(shown));
-  }
-  return same;
-}
 
 class GraphSession : public ProgramTest {
  protected:

@@ -17,6 +17,7 @@
 #include "platform/machine.h"
 #include "platform/render.h"
 #include "support/golden.h"
+#include "support/picture.h"
 #include "support/program_test.h"
 
 namespace kx {
@@ -48,40 +49,6 @@ class GraphSnapshots final : public Presenter {
   Presenter& inner_;
   int last_screen_ = 0;
 };
-
-// The picture as text: one line per pixel row, runs of one colour written
-// as colour (hex) and length, so a difference names its row.
-std::string PictureText(const Framebuffer& fb) {
-  std::string out = std::to_string(fb.width) + "x" + std::to_string(fb.height) + "\n";
-  char buf[32];
-  for (int y = 0; y < fb.height; ++y) {
-    int x = 0;
-    while (x < fb.width) {
-      int run = 1;
-      while (x + run < fb.width && fb.at(x + run, y) == fb.at(x, y)) ++run;
-      std::snprintf(buf, sizeof buf, "%x:%d ", fb.at(x, y), run);
-      out += buf;
-      x += run;
-    }
-    out += '\n';
-  }
-  return out;
-}
-
-// The golden comparison of a picture; on a difference the picture is also
-// written as PNG beside the actual text, for a look.
-::testing::AssertionResult MatchesPicture(const std::string& name, const Framebuffer& fb) {
-  ::testing::AssertionResult same = MatchesGolden(name + ".txt", PictureText(fb));
-  if (!same) {
-    Machine shown;
-    shown.fb = fb;
-    shown.fb.active = true;
-    const std::filesystem::path png = std::filesystem::path(KX_BUILD_DIR) / "golden-actual" / (name + ".png");
-    std::filesystem::create_directories(png.parent_path());
-    WritePng(png.string(), RenderScreen(shown));
-  }
-  return same;
-}
 
 class SweepSession : public ProgramTest {
  protected:

@@ -113,19 +113,6 @@ Pixels GraphToolsTest::Notched(Pixels p, int w, int h) {
 
 int GraphToolsTest::BarTop() { return MAXY - 2 * TextHeight("M") - 4; }
 
-::testing::AssertionResult SameArea(const Pixels& now, const Pixels& want, int x1, int y1, int x2) {
-  if (now == want) return ::testing::AssertionSuccess();
-  if (now.size() != want.size()) return ::testing::AssertionFailure() << "areas of different sizes";
-  int width = x2 - x1 + 1;
-  std::size_t k = 0;
-  while (now[k] == want[k]) ++k;
-  long differ = 0;
-  for (std::size_t i = 0; i < now.size(); ++i) differ += now[i] != want[i];
-  return ::testing::AssertionFailure() << differ << " pixels differ, the first at (" << x1 + static_cast<int>(k) % width
-                                       << ", " << y1 + static_cast<int>(k) / width << "): " << int(now[k])
-                                       << " instead of " << int(want[k]);
-}
-
 ::testing::AssertionResult GraphToolsTest::BarShows(const std::string& text, int outline) const {
   Pixels now = Area(0, BarTop(), MAXX, MAXY);
   Pixels want = Alone(

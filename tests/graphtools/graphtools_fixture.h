@@ -12,17 +12,14 @@
 
 #include "graphics/graphics.h"
 #include "platform/machine.h"
+#include "support/picture.h"
 #include "support/program_test.h"
 
 namespace kx {
 
-using Pixels = std::vector<std::uint8_t>;
 using XY = std::pair<double, double>;
 
 constexpr int kMain = 15, kSecond = 14, kThird = 13, kFourth = 12, kBack = 0;
-
-// Equal areas, or where the first difference lies (x2: right edge of the area).
-::testing::AssertionResult SameArea(const Pixels& now, const Pixels& want, int x1, int y1, int x2);
 
 class GraphToolsTest : public ProgramTest {
  protected:

@@ -109,7 +109,7 @@ std::pair<int, int> GraphMenuTest::Pixel(double wx, double wy) {
   return {px, py};
 }
 
-GraphMenuTest::Pixels GraphMenuTest::Area(int x1, int y1, int x2, int y2) {
+Pixels GraphMenuTest::Area(int x1, int y1, int x2, int y2) {
   Pixels out;
   const Framebuffer& fb = M().fb;
   for (int y = y1; y <= y2; ++y)
@@ -117,11 +117,11 @@ GraphMenuTest::Pixels GraphMenuTest::Area(int x1, int y1, int x2, int y2) {
   return out;
 }
 
-GraphMenuTest::Pixels GraphMenuTest::Whole() { return M().fb.pixels; }
+Pixels GraphMenuTest::Whole() { return M().fb.pixels; }
 
 int GraphMenuTest::BarTop() { return MAXY - 2 * TextHeight("M") - 4; }
 
-GraphMenuTest::Pixels GraphMenuTest::Alone(const std::function<void()>& draw, int x1, int y1, int x2, int y2) {
+Pixels GraphMenuTest::Alone(const std::function<void()>& draw, int x1, int y1, int x2, int y2) {
   Pixels kept = M().fb.pixels;
   std::fill(M().fb.pixels.begin(), M().fb.pixels.end(), 0);
   // Whatever viewport the program left (the box's), drawn on the full screen.
@@ -130,19 +130,6 @@ GraphMenuTest::Pixels GraphMenuTest::Alone(const std::function<void()>& draw, in
   Pixels out = Area(x1, y1, x2, y2);
   M().fb.pixels = kept;
   return out;
-}
-
-::testing::AssertionResult GraphMenuTest::SameArea(const Pixels& now, const Pixels& want, int x1, int y1, int x2) {
-  if (now == want) return ::testing::AssertionSuccess();
-  if (now.size() != want.size()) return ::testing::AssertionFailure() << "areas of different sizes";
-  int width = x2 - x1 + 1;
-  std::size_t k = 0;
-  while (now[k] == want[k]) ++k;
-  long differ = 0;
-  for (std::size_t i = 0; i < now.size(); ++i) differ += now[i] != want[i];
-  return ::testing::AssertionFailure() << differ << " pixels differ, the first at (" << x1 + static_cast<int>(k) % width
-                                       << ", " << y1 + static_cast<int>(k) / width << "): " << int(now[k])
-                                       << " instead of " << int(want[k]);
 }
 
 ::testing::AssertionResult GraphMenuTest::BarShows(const std::string& text, int outline) const {

@@ -13,6 +13,7 @@
 
 #include "frame/state.h"
 #include "simulation/system_spec.h"
+#include "support/picture.h"
 #include "support/program_test.h"
 
 namespace kx {
@@ -20,7 +21,6 @@ namespace kx {
 class GraphMenuTest : public ProgramTest {
  protected:
   static constexpr int kMain = 15, kSecond = 14, kThird = 13, kFourth = 12, kBack = 0;
-  using Pixels = std::vector<std::uint8_t>;
 
   void SetUp() override;
 
@@ -51,7 +51,6 @@ class GraphMenuTest : public ProgramTest {
   ::testing::AssertionResult TextShown(int x, int y, int hjust, int vjust, const std::string& text) const;
   // The same rectangle with only draw on a blank screen; the screen is kept.
   static Pixels Alone(const std::function<void()>& draw, int x1, int y1, int x2, int y2);
-  static ::testing::AssertionResult SameArea(const Pixels& now, const Pixels& want, int x1, int y1, int x2);
   // Volume of the point whose composition was rebuilt last.
   static double RebuiltVolume();
 };
