@@ -39,20 +39,6 @@ class DefsTest : public ProgramTest {
     INVERSE(false);
     return a;
   }
-  // Picker keys from its first cell to the catalogue product `name`, and Enter.
-  static std::string Pick(std::string_view name) {
-    CatalogueGrid grid;
-    BuildCatalogueGrid(grid);
-    for (int e = 1; e <= 256; ++e) {
-      if (ShortName(grid[e].CNOM) != name) continue;
-      std::string keys;
-      for (int c = 1; c < (e - 1) % 4 + 1; ++c) keys += " Right";
-      for (int r = 1; r < (e - 1) / 4 + 1; ++r) keys += " Down";
-      return keys + " Enter ";
-    }
-    ADD_FAILURE() << "no catalogue product " << name;
-    return "";
-  }
   static std::string No() { return std::string("\"") + TMC[94][1] + "\""; }
   static std::string Yes() { return std::string("\"") + TMC[93][1] + "\""; }
 };

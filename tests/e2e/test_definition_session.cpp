@@ -26,20 +26,6 @@ class DefinitionSession : public ProgramTest {
     Keys(keys);
     return Run(MainMenuLoop);
   }
-  // Picker keys from its first cell to the catalogue product `name`, and Enter.
-  static std::string Pick(std::string_view name) {
-    CatalogueGrid grid;
-    BuildCatalogueGrid(grid);
-    for (int e = 1; e <= 256; ++e) {
-      if (ShortName(grid[e].CNOM) != name) continue;
-      std::string keys;
-      for (int c = 1; c < (e - 1) % 4 + 1; ++c) keys += " Right";
-      for (int r = 1; r < (e - 1) / 4 + 1; ++r) keys += " Down";
-      return keys + " Enter ";
-    }
-    ADD_FAILURE() << "no catalogue product " << name;
-    return "";
-  }
   // Up to the definition accepted: ethanoic acid 0.1 mol/l in 25 ml, sodium
   // hydroxide 0.1 mol/l in the burette up to 20 ml.
   static std::string Definition() {

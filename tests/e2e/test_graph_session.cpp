@@ -78,19 +78,6 @@ class GraphSession : public ProgramTest {
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(last.checked);
   }
-  static std::string Pick(std::string_view name) {
-    CatalogueGrid grid;
-    BuildCatalogueGrid(grid);
-    for (int e = 1; e <= 256; ++e) {
-      if (ShortName(grid[e].CNOM) != name) continue;
-      std::string keys;
-      for (int c = 1; c < (e - 1) % 4 + 1; ++c) keys += " Right";
-      for (int r = 1; r < (e - 1) / 4 + 1; ++r) keys += " Down";
-      return keys + " Enter ";
-    }
-    ADD_FAILURE() << "no catalogue product " << name;
-    return "";
-  }
   // Up to the graph menu: ethanoic acid 0.1 mol/l, 10 ml, by sodium
   // hydroxide 0.1 mol/l up to 20 ml; conditions as shown; pH against v.
   static std::string ToTheGraph() {

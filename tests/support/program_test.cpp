@@ -1,5 +1,7 @@
 #include "support/program_test.h"
 
+#include "chemistry/database.h"
+#include "chemistry/new_product.h"
 #include "frame/main_program.h"
 #include "platform/cp437.h"
 
@@ -34,6 +36,20 @@ void ProgramTest::Keys(std::string_view script) {
 int ProgramTest::Run(const std::function<void()>& body) { return RunProgram(body); }
 
 void ProgramTest::StartUp() { StartProgram(); }
+
+std::string ProgramTest::Pick(std::string_view name) {
+  CatalogueGrid grid;
+  BuildCatalogueGrid(grid);
+  for (int e = 1; e <= 256; ++e) {
+    if (ShortName(grid[e].CNOM) != name) continue;
+    std::string keys;
+    for (int c = 1; c < (e - 1) % 4 + 1; ++c) keys += " Right";
+    for (int r = 1; r < (e - 1) / 4 + 1; ++r) keys += " Down";
+    return keys + " Enter ";
+  }
+  ADD_FAILURE() << "no catalogue product " << name;
+  return "";
+}
 
 std::string ProgramTest::Row(int y) const { return Text(1, y, kTextCols); }
 

@@ -38,6 +38,10 @@ class ProgramTest : public ::testing::Test {
   std::uint8_t Attr(int x, int y) const;
   std::string Screen() const;                         // full text dump
 
+  // Picker keys from its first cell to the catalogue product `name`, then
+  // Enter (the grid is read from the installed catalogue).
+  static std::string Pick(std::string_view name);
+
   HeadlessPresenter& presenter() { return *presenter_; }
 
  private:
