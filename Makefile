@@ -29,7 +29,7 @@ build/CMakeCache.txt: | deps
 	cmake --preset default
 
 build: deps build/CMakeCache.txt
-	cmake --build build -j $(JOBS)
+	cmake --build build -j $(JOBS) --target kemitrax kemitrax-calc
 
 run: build
 	./build/kemitrax
@@ -44,6 +44,7 @@ test: test-build
 	ctest --test-dir build-test -j $(JOBS) --output-on-failure
 
 bench: build
+	cmake --build build -j $(JOBS)
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
