@@ -35,15 +35,19 @@ void MENUPRINCIPAL() {
   for (int i = 1; i <= 6; ++i) MENUPRINC(i, i, true);
 }
 
+void SetAxisTitles() {
+  static const char* const titles[11] = {"  %    ", "  pH   ", "C mol/l", "-log(c)", "S mol/l", "-log(S)",
+                                         " c.l.C ", " E (V) ", "G(v+vo)", "v  (ml)", "Aucune "};
+  for (int q = 1; q <= 11; ++q) AXY[q] = titles[q - 1];
+}
+
 void StartProgram() {
   PP = true;
   PEG = true;
   IGR = false;
   PBNOUV = true;
   FILTRE = 0;
-  static const char* const titles[11] = {"  %    ", "  pH   ", "C mol/l", "-log(c)", "S mol/l", "-log(S)",
-                                         " c.l.C ", " E (V) ", "G(v+vo)", "v  (ml)", "Aucune "};
-  for (int q = 1; q <= 11; ++q) AXY[q] = titles[q - 1];
+  SetAxisTitles();
   for (int i = 1; i <= 250; ++i)
     for (int c = 1; c <= 20; ++c) {
       XE[i][c] = 0;

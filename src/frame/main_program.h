@@ -8,6 +8,8 @@ namespace kx {
 void MENUPRINC(int a, int b, bool all);
 // Draws the six entries in normal colours.
 void MENUPRINCIPAL();
+// The axis titles AXY[1..11], as the program sets them at start.
+void SetAxisTitles();
 // Start-up up to the menu: flags, store, axis titles, INITIALISE, first screen.
 void StartProgram();
 // The menu loop; returns when entry 6 was chosen (OMP = 7).

@@ -32,35 +32,6 @@
 namespace kx {
 namespace {
 
-// Passes everything to the fixture's presenter; at the key wait where the
-// keys run out (the end of the run, which then closes graphics) it first
-// runs the test's checks on the screen as it is.
-class AtTheLastWait final : public Presenter {
- public:
-  AtTheLastWait(HeadlessPresenter& inner, std::function<void()> checks) : inner_(inner), checks_(std::move(checks)) {}
-  bool checked = false;
-
-  void WaitForKey(Machine& m) override {
-    if (inner_.script_exhausted() && !checked) {
-      checked = true;
-      checks_();
-    }
-    inner_.WaitForKey(m);
-  }
-  void PollInput(Machine& m) override { inner_.PollInput(m); }
-  std::uint64_t NowMs() override { return inner_.NowMs(); }
-  void Delay(std::uint32_t ms) override { inner_.Delay(ms); }
-  void Sound(unsigned hz) override { inner_.Sound(hz); }
-  void NoSound() override { inner_.NoSound(); }
-  void Bell() override { inner_.Bell(); }
-  void ScreenChanged(Machine& m) override { inner_.ScreenChanged(m); }
-  void ProgramEnds(Machine& m, int code) override { inner_.ProgramEnds(m, code); }
-
- private:
-  HeadlessPresenter& inner_;
-  std::function<void()> checks_;
-};
-
 class GraphSession : public ProgramTest {
  protected:
   void SetUp() override {
@@ -71,12 +42,20 @@ class GraphSession : public ProgramTest {
   // checks run on the screen where the keys run out.
   void Session(const std::string& keys, const std::function<void()>& checks) {
     Keys(keys);
-    AtTheLastWait last(presenter(), checks);
+    // The checks run at the key wait where the keys run out (the end of
+    // the run, which then closes graphics), on the screen as it is.
+    bool checked = false;
+    WaitHook last(presenter(), [&](Machine&) {
+      if (presenter().script_exhausted() && !checked) {
+        checked = true;
+        checks();
+      }
+    });
     M().SetPresenter(&last);
     const int code = Run(MainMenuLoop);
     M().SetPresenter(&presenter());
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(last.checked);
+    EXPECT_TRUE(checked);
   }
   // Up to the graph menu: ethanoic acid 0.1 mol/l, 10 ml, by sodium
   // hydroxide 0.1 mol/l up to 20 ml; conditions as shown; pH against v.

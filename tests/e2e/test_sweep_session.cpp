@@ -23,31 +23,15 @@
 namespace kx {
 namespace {
 
-// Passes everything to the fixture's presenter and keeps a copy of the
-// graphics screen when the graph menu first waits for a key after a sweep
-// (the run closes graphics when it ends).
-class GraphSnapshots final : public Presenter {
- public:
-  explicit GraphSnapshots(Presenter& inner) : inner_(inner) {}
+// Keeps a copy of the graphics screen when the graph menu first waits for a
+// key after a sweep (the run closes graphics when it ends).
+struct GraphSnapshots {
   std::vector<Framebuffer> graphs;
-
-  void WaitForKey(Machine& m) override {
-    if (m.fb.active && IAIDE == 6 && last_screen_ != 6) graphs.push_back(m.fb);
-    last_screen_ = IAIDE;
-    inner_.WaitForKey(m);
+  int last_screen = 0;
+  void Look(const Machine& m) {
+    if (m.fb.active && IAIDE == 6 && last_screen != 6) graphs.push_back(m.fb);
+    last_screen = IAIDE;
   }
-  void PollInput(Machine& m) override { inner_.PollInput(m); }
-  std::uint64_t NowMs() override { return inner_.NowMs(); }
-  void Delay(std::uint32_t ms) override { inner_.Delay(ms); }
-  void Sound(unsigned hz) override { inner_.Sound(hz); }
-  void NoSound() override { inner_.NoSound(); }
-  void Bell() override { inner_.Bell(); }
-  void ScreenChanged(Machine& m) override { inner_.ScreenChanged(m); }
-  void ProgramEnds(Machine& m, int code) override { inner_.ProgramEnds(m, code); }
-
- private:
-  Presenter& inner_;
-  int last_screen_ = 0;
 };
 
 class SweepSession : public ProgramTest {
@@ -55,11 +39,12 @@ class SweepSession : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     StartUp();
-    snapshots_ = std::make_unique<GraphSnapshots>(presenter());
+    snapshots_ = std::make_unique<GraphSnapshots>();
+    hook_ = std::make_unique<WaitHook>(presenter(), [this](Machine& m) { snapshots_->Look(m); });
   }
   int Session(const std::string& keys) {
     Keys(keys);
-    M().SetPresenter(snapshots_.get());
+    M().SetPresenter(hook_.get());
     return Run(MainMenuLoop);
   }
   // Main menu to the curves chosen: ethanoic acid 0.1 mol/l in 10 ml by
@@ -95,6 +80,7 @@ class SweepSession : public ProgramTest {
   }
 
   std::unique_ptr<GraphSnapshots> snapshots_;
+  std::unique_ptr<WaitHook> hook_;
 };
 
 TEST_F(SweepSession, FromTheMainMenuToADrawnPhCurve) {

@@ -16,19 +16,7 @@ void GraphToolsTest::SetUp() {
   COULEUR[3] = kThird;
   COULEUR[4] = kFourth;
   COULEUR[5] = kBack;
-  PAR[19] = 0;  // detect: VGA 640 x 480
-  INITGRAPHIC();
-  // The screen must outlive each run of a test: no handler closes graphics
-  // when a run ends.
-  ClearExitHandlers();
-  OLDEXITPROC = false;
-  IGR = true;
-  DEFINEWINDOW(0, 0, 1, 1, false);
-  DEFINEWORLD(-2000, -3000, 22000, 22000);
-
-  const char* titles[] = {"  %    ", "  pH   ", "C mol/l", "-log(c)", "S mol/l", "-log(S)",
-                          " c.l.C ", " E (V) ", "G(v+vo)", "v  (ml)", "Aucune "};
-  for (int q = 1; q <= 11; ++q) AXY[q] = titles[q - 1];
+  OpenTestGraph();
   const char* bar[] = {"Sortie", "Identifier", "Points", "Effacer", "Recadrer", "Regle", "Derivee"};
   for (int i = 0; i < 7; ++i) TMC[37 + i] = bar[i];
   TMC[44] = "Tracer";

@@ -17,19 +17,8 @@ void GraphMenuTest::SetUp() {
   ProgramTest::SetUp();
   const byte colours[] = {kMain, kSecond, kThird, kFourth, kBack};
   for (int k = 1; k <= 5; ++k) COULEUR[k] = colours[k - 1];
-  PAR[19] = 0;  // detect: VGA 640 x 480
-  INITGRAPHIC();
-  // The screen outlives each run of a test: no handler closes graphics.
-  ClearExitHandlers();
-  OLDEXITPROC = false;
-  IGR = true;
+  OpenTestGraph();
   PEG = false;
-  DEFINEWINDOW(0, 0, 1, 1, false);
-  DEFINEWORLD(-2000, -3000, 22000, 22000);
-
-  const char* titles[] = {"  %    ", "  pH   ", "C mol/l", "-log(c)", "S mol/l", "-log(S)",
-                          " c.l.C ", " E (V) ", "G(v+vo)", "v  (ml)", "Aucune "};
-  for (int q = 1; q <= 11; ++q) AXY[q] = titles[q - 1];
   const char* bar[] = {"Fin", "Identifier", "Consulter", "Effacer", "Recadrer", "Regle", "Derivee"};
   for (int i = 0; i < 7; ++i) TMC[37 + i] = bar[i];
   TMC[44] = "Tracer";

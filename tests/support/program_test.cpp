@@ -3,6 +3,7 @@
 #include "chemistry/database.h"
 #include "chemistry/new_product.h"
 #include "frame/main_program.h"
+#include "graphics/graphics.h"
 #include "platform/cp437.h"
 
 namespace kx {
@@ -36,6 +37,17 @@ void ProgramTest::Keys(std::string_view script) {
 int ProgramTest::Run(const std::function<void()>& body) { return RunProgram(body); }
 
 void ProgramTest::StartUp() { StartProgram(); }
+
+void ProgramTest::OpenTestGraph() {
+  PAR[19] = 0;
+  INITGRAPHIC();
+  ClearExitHandlers();
+  OLDEXITPROC = false;
+  IGR = true;
+  DEFINEWINDOW(0, 0, 1, 1, false);
+  DEFINEWORLD(-2000, -3000, 22000, 22000);
+  SetAxisTitles();
+}
 
 std::string ProgramTest::Pick(std::string_view name) {
   CatalogueGrid grid;

@@ -15,6 +15,31 @@
 
 namespace kx {
 
+// Passes everything to another presenter, first calling before_wait at each
+// key wait with the screen as it is (sessions check or keep screens there).
+class WaitHook final : public Presenter {
+ public:
+  WaitHook(Presenter& inner, std::function<void(Machine&)> before_wait)
+      : inner_(inner), before_wait_(std::move(before_wait)) {}
+
+  void WaitForKey(Machine& m) override {
+    before_wait_(m);
+    inner_.WaitForKey(m);
+  }
+  void PollInput(Machine& m) override { inner_.PollInput(m); }
+  std::uint64_t NowMs() override { return inner_.NowMs(); }
+  void Delay(std::uint32_t ms) override { inner_.Delay(ms); }
+  void Sound(unsigned hz) override { inner_.Sound(hz); }
+  void NoSound() override { inner_.NoSound(); }
+  void Bell() override { inner_.Bell(); }
+  void ScreenChanged(Machine& m) override { inner_.ScreenChanged(m); }
+  void ProgramEnds(Machine& m, int code) override { inner_.ProgramEnds(m, code); }
+
+ private:
+  Presenter& inner_;
+  std::function<void(Machine&)> before_wait_;
+};
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -37,6 +62,11 @@ class ProgramTest : public ::testing::Test {
   std::string Text(int x, int y, int len) const;      // len cells from (x, y) as UTF-8
   std::uint8_t Attr(int x, int y) const;
   std::string Screen() const;                         // full text dump
+
+  // Graphics opened (detected VGA 640 x 480) as a sweep leaves it: whole
+  // screen window, standard world, axis titles; no exit handler closes it
+  // when a run ends, so the screen outlives each run of a test.
+  void OpenTestGraph();
 
   // Picker keys from its first cell to the catalogue product `name`, then
   // Enter (the grid is read from the installed catalogue).
