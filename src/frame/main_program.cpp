@@ -4,6 +4,7 @@
 #include "frame/state.h"
 #include "frame/textui.h"
 #include "graphics/graphics.h"
+#include "experiment/exper.h"
 #include "platform/console.h"
 #include "simulation/simul.h"
 
@@ -15,8 +16,14 @@ void PerformEntry(int entry) {
     case 1:
       SIMUL();
       break;
+    case 2:
+      EXPER(true);
+      break;
+    case 3:
+      EXPER(false);
+      break;
     default:
-      // Experimental graphs, files and printing come later.
+      // Files and printing come later.
       NotYetAvailable();
       break;
   }
