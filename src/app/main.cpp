@@ -12,6 +12,7 @@
 #include "frame/main_program.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/machine.h"
+#include "platform/serial.h"
 #include "platform/sdl/sdl_presenter.h"
 
 namespace {
@@ -23,9 +24,40 @@ std::string SelfPath(const char* argv0) {
   return argv0;
 }
 
+const char kUsage[] =
+    "usage : kemitrax [--headless SCRIPT --out DOSSIER] [--com1 DEST] ... [--com4 DEST]\n"
+    "  --comN DEST   ce qui est relié au port série COMN :\n"
+    "                tty:PERIPHERIQUE  une vraie ligne série (/dev/ttyS0, /dev/ttyUSB0)\n"
+    "                plotter:MODELE    le traceur émulé : MODELE.plt et MODELE.svg par tracé,\n"
+    "                                  MODELE avec un %d pour le numéro (défaut de COM1 :\n"
+    "                                  plotter:trace-%03d dans le dossier courant)\n"
+    "                file:CHEMIN       sortie ajoutée à CHEMIN, entrée lue dans CHEMIN\n"
+    "                pty               un pseudo-terminal, son nom écrit sur la sortie d'erreur\n"
+    "                none              rien (défaut de COM2 à COM4)\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage : kemitrax [--headless SCRIPT --out DOSSIER]\n");
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+// --comN DEST: attaches the line; false with a message when DEST is bad.
+bool AttachPort(const char* option, const char* destination) {
+  int port = option[5] - '0';
+  std::string error;
+  auto line = kx::MakeSerialLine(destination, error);
+  if (!line) {
+    std::fprintf(stderr, "kemitrax : %s : %s\n", option, error.c_str());
+    return false;
+  }
+  std::string name = line->Describe();
+  if (name.rfind("pty:", 0) == 0)
+    std::fprintf(stderr, "kemitrax : COM%d relié au pseudo-terminal %s\n", port, name.c_str() + 4);
+  kx::AttachSerialPort(port, std::move(line));
+  return true;
+}
+
+bool IsComOption(const char* a) {
+  return std::strncmp(a, "--com", 5) == 0 && a[5] >= '1' && a[5] <= '4' && a[6] == 0;
 }
 
 }  // namespace
@@ -39,6 +71,12 @@ int main(int argc, char** argv) {
       script_path = argv[++i];
     } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       out_dir = argv[++i];
+    } else if (IsComOption(argv[i]) && i + 1 < argc) {
+      if (!AttachPort(argv[i], argv[i + 1])) return 2;
+      ++i;
+    } else if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
     } else {
       return Usage();
     }

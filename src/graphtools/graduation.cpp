@@ -18,15 +18,41 @@ constexpr double kOnTick = 1e-9;
 // A sound range gives at most about twenty ticks; this only stops a
 // degenerate range (huge origin, tiny step) from drawing for ever.
 constexpr int kMaxTicks = 200;
-// A tick that rounds onto the far edge of the square counts as reaching it,
-// whatever the sum of the steps gives in binary.
-constexpr double kEdge = kSide - 0.5;
 
 enum Axis { kAbscissa = 1, kFirst = 2, kSecond = 3 };
 
 void Solid(double x1, double y1, double x2, double y2) { DRAWLINE(x1, y1, x2, y2, kFrameId, 0); }
 
-std::string LabelText(double k, int per, int fm) {
+}  // namespace
+
+void GraduationStep(double range, double& step, integer& per, integer& fm) {
+  // A tenth, a half or a whole power of ten.
+  double l = std::log10(range);
+  int p = l >= 0 ? static_cast<int>(std::trunc(l)) : -static_cast<int>(std::trunc(-l)) - 1;
+  double f = l - p;
+  double unit = std::pow(10.0, p);
+  if (f < 0.28) {
+    step = unit / 10;
+    per = 1;
+    fm = static_cast<integer>(p - 1);
+  } else if (f < 0.7) {
+    step = unit / 2;
+    per = 2;
+    fm = static_cast<integer>(p);
+  } else {
+    step = unit;
+    per = 1;
+    fm = static_cast<integer>(p);
+  }
+}
+
+double FirstTick(double origin, double step) {
+  // Strictly after a non-negative origin, at or after a negative one.
+  double q = origin / step;
+  return origin >= 0 ? std::floor(q + kOnTick) + 1 : std::ceil(q - kOnTick);
+}
+
+std::string TickLabel(double k, int per, int fm) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.0f", RoundHalfEven(k / per));
   std::string s = buf;
@@ -35,38 +61,20 @@ std::string LabelText(double k, int per, int fm) {
   return s;
 }
 
+namespace {
+
 // Graduates one axis of range origin..origin + range (range > 0).
 void Graduate(Axis axis, double origin, double range, double factor) {
-  // Tick step: a tenth, a half or a whole power of ten.
-  double l = std::log10(range);
-  int p = l >= 0 ? static_cast<int>(std::trunc(l)) : -static_cast<int>(std::trunc(-l)) - 1;
-  double f = l - p;
-  double unit = std::pow(10.0, p);
   double step;
-  int per, fm;
-  if (f < 0.28) {
-    step = unit / 10;
-    per = 1;
-    fm = p - 1;
-  } else if (f < 0.7) {
-    step = unit / 2;
-    per = 2;
-    fm = p;
-  } else {
-    step = unit;
-    per = 1;
-    fm = p;
-  }
+  integer per, fm;
+  GraduationStep(range, step, per, fm);
   PAG[axis] = step;
-  PER[axis] = static_cast<integer>(per);
-  FM[axis] = static_cast<integer>(fm);
-
-  // First tick: strictly after a non-negative origin, at or after a negative one.
-  double q = origin / step;
-  double k = origin >= 0 ? std::floor(q + kOnTick) + 1 : std::ceil(q - kOnTick);
+  PER[axis] = per;
+  FM[axis] = fm;
+  double k = FirstTick(origin, step);
   double s = (k * step - origin) * factor;
   double ds = step * factor;
-  for (int n = 0; s < kEdge && n < kMaxTicks; ++n) {
+  for (int n = 0; s < kGraduationEdge && n < kMaxTicks; ++n) {
     switch (axis) {
       case kAbscissa:
         Solid(s, 0, s, 300);
@@ -82,7 +90,7 @@ void Graduate(Axis axis, double origin, double range, double factor) {
         break;
     }
     if (std::fmod(k, per) == 0) {
-      std::string label = LabelText(k, per, fm);
+      std::string label = TickLabel(k, per, fm);
       switch (axis) {
         case kAbscissa:
           Solid(s, 300, s, 500);

@@ -16,6 +16,17 @@ namespace kx {
 // left in MGX. Text justification is left centred both ways.
 void GRADUE(double xmin, double xmax, double ymin1, double ymax1, double ymin2, double ymax2);
 
+// The rule shared with the plotter: the tick step of a positive range, with
+// its label period and exponent; the index k of the first tick k x step
+// (strictly after a non-negative origin, at or after a negative one); the
+// label of tick k.
+void GraduationStep(double range, double& step, integer& per, integer& fm);
+double FirstTick(double origin, double step);
+std::string TickLabel(double k, int per, int fm);
+// A tick that rounds onto the far edge of the square counts as reaching it,
+// whatever the sum of the steps gives in binary.
+constexpr double kGraduationEdge = 20000 - 0.5;
+
 // Title name of a quantity: AXY[q] for q = 1..11, empty for any other value.
 std::string AxisName(int q);
 // Quantity name of the second ordinate: that of the first curve from column

@@ -1,0 +1,367 @@
+// Serial lines over the host: termios devices, pseudo-terminals, files and
+// the emulated plotter.
+#include "platform/serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "platform/hpgl_plotter.h"
+
+namespace kx {
+
+LineSettings DecodeLineSettings(std::uint8_t b) {
+  static const int bauds[8] = {0, 150, 300, 600, 1200, 2400, 4800, 9600};
+  LineSettings s;
+  s.baud = bauds[(b >> 5) & 7];
+  s.parity = (b >> 3) & 3;
+  s.stop_bits = (b & 4) ? 2 : 1;
+  s.data_bits = (b & 3) + 5;
+  return s;
+}
+
+std::uint8_t LoopbackLine::Receive() {
+  if (input.empty()) return 0;
+  std::uint8_t b = input.front();
+  input.pop_front();
+  return b;
+}
+
+namespace {
+
+// --- termios lines (a device or the master side of a pseudo-terminal) ------
+
+speed_t Speed(int baud) {
+  switch (baud) {
+    case 150: return B150;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    default: return B9600;
+  }
+}
+
+class TermiosLine final : public SerialLine {
+ public:
+  TermiosLine(int fd, std::string describe) : fd_(fd), describe_(std::move(describe)) {}
+  ~TermiosLine() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void Init(std::uint8_t settings) override {
+    LineSettings ls = DecodeLineSettings(settings);
+    termios t{};
+    if (tcgetattr(fd_, &t) != 0) return;  // not a terminal: bytes pass as they are
+    cfmakeraw(&t);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    t.c_cflag |= CLOCAL | CREAD;
+    static const tcflag_t sizes[4] = {CS5, CS6, CS7, CS8};
+    t.c_cflag |= sizes[ls.data_bits - 5];
+    if (ls.parity == 1) t.c_cflag |= PARENB | PARODD;
+    if (ls.parity == 3) t.c_cflag |= PARENB;
+    if (ls.stop_bits == 2) t.c_cflag |= CSTOPB;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, Speed(ls.baud));
+    cfsetospeed(&t, Speed(ls.baud));
+    tcsetattr(fd_, TCSANOW, &t);
+  }
+
+  bool TransmitterReady() override {
+    if (!pending_.empty()) {
+      ssize_t n = ::write(fd_, pending_.data(), pending_.size());
+      if (n > 0) pending_.erase(0, static_cast<std::size_t>(n));
+      if (!pending_.empty()) return false;
+    }
+    pollfd p{fd_, POLLOUT, 0};
+    if (::poll(&p, 1, 0) != 1) return false;
+    return (p.revents & POLLOUT) && !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
+  }
+
+  void SetDtrRts(bool on) override {
+    if (!modem_lines_) return;
+    int bits = TIOCM_DTR | TIOCM_RTS;
+    if (::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits) != 0) modem_lines_ = false;
+  }
+
+  bool CtsDsr() override {
+    if (!modem_lines_) return true;  // no modem lines (a pseudo-terminal): the handshake is always ready
+    int bits = 0;
+    if (::ioctl(fd_, TIOCMGET, &bits) != 0) {
+      modem_lines_ = false;
+      return true;
+    }
+    return (bits & TIOCM_CTS) && (bits & TIOCM_DSR);
+  }
+
+  void Send(std::uint8_t byte) override {
+    if (!pending_.empty() || ::write(fd_, &byte, 1) != 1) pending_ += static_cast<char>(byte);
+  }
+
+  bool DataReady() override {
+    if (have_) return true;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) return false;
+    have_ = ::read(fd_, &next_, 1) == 1;
+    return have_;
+  }
+
+  std::uint8_t Receive() override {
+    if (!DataReady()) return 0;
+    have_ = false;
+    return next_;
+  }
+
+  bool Paced() const override { return true; }
+  std::string Describe() const override { return describe_; }
+
+ private:
+  int fd_;
+  std::string describe_;
+  std::string pending_;  // bytes the line did not take yet
+  bool modem_lines_ = true;
+  bool have_ = false;
+  std::uint8_t next_ = 0;
+};
+
+std::unique_ptr<SerialLine> OpenTty(const std::string& path, std::string& error) {
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error = "impossible d'ouvrir " + path + " : " + std::strerror(errno);
+    return nullptr;
+  }
+  if (!isatty(fd)) {
+    ::close(fd);
+    error = path + " n'est pas une ligne série";
+    return nullptr;
+  }
+  return std::make_unique<TermiosLine>(fd, "tty:" + path);
+}
+
+std::unique_ptr<SerialLine> OpenPty(std::string& error) {
+  int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (fd < 0 || ::grantpt(fd) != 0 || ::unlockpt(fd) != 0) {
+    error = std::string("impossible de créer un pseudo-terminal : ") + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  const char* name = ::ptsname(fd);
+  std::string slave = name ? name : "?";
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  termios t{};
+  if (tcgetattr(fd, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+  }
+  return std::make_unique<TermiosLine>(fd, "pty:" + slave);
+}
+
+// --- file line ----------------------------------------------------------------
+
+class FileLine final : public SerialLine {
+ public:
+  explicit FileLine(std::string path) : path_(std::move(path)) {}
+  ~FileLine() override {
+    if (out_ >= 0) ::close(out_);
+  }
+  void Init(std::uint8_t) override {}
+  bool TransmitterReady() override { return true; }
+  void SetDtrRts(bool) override {}
+  bool CtsDsr() override { return true; }
+  void Send(std::uint8_t byte) override {
+    if (out_ < 0) out_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (out_ >= 0 && ::write(out_, &byte, 1) != 1) {
+      // A full disk loses the byte, as a line without a receiver would.
+    }
+  }
+  bool DataReady() override {
+    if (!loaded_) {
+      std::ifstream in(path_, std::ios::binary);
+      std::ostringstream ss;
+      ss << in.rdbuf();
+      input_ = ss.str();
+      loaded_ = true;
+    }
+    return pos_ < input_.size();
+  }
+  std::uint8_t Receive() override {
+    return DataReady() ? static_cast<std::uint8_t>(input_[pos_++]) : 0;
+  }
+  std::string Describe() const override { return "file:" + path_; }
+
+ private:
+  std::string path_;
+  int out_ = -1;
+  bool loaded_ = false;
+  std::string input_;
+  std::size_t pos_ = 0;
+};
+
+// --- the emulated plotter -------------------------------------------------------
+
+// The pattern of the plot files: literal text with one %d conversion (flag 0
+// and a width of at most two digits), %% for a percent sign. Anything else
+// is refused: the pattern comes from the command line and is never handed
+// to a printf.
+bool ParsePattern(std::string_view pattern, std::string& prefix, std::string& suffix, int& width, bool& zero,
+                  std::string& error) {
+  prefix.clear();
+  suffix.clear();
+  width = 0;
+  zero = false;
+  bool seen = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    std::string& part = seen ? suffix : prefix;
+    if (c != '%') {
+      part += c;
+      continue;
+    }
+    if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+      part += '%';
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    bool z = j < pattern.size() && pattern[j] == '0';
+    if (z) ++j;
+    int w = 0, digits = 0;
+    while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9' && digits < 2) {
+      w = w * 10 + (pattern[j] - '0');
+      ++j;
+      ++digits;
+    }
+    if (seen || j >= pattern.size() || pattern[j] != 'd') {
+      error = "modèle de nom de tracé invalide : " + std::string(pattern) +
+              " (un seul %d, par exemple trace-%03d)";
+      return false;
+    }
+    seen = true;
+    width = w;
+    zero = z;
+    i = j;
+  }
+  if (!seen) {
+    prefix += "-";
+    width = 3;
+    zero = true;
+  }
+  if (prefix.empty() && suffix.empty() && width == 0) width = 1;
+  return true;
+}
+
+class PlotterLine final : public SerialLine {
+ public:
+  PlotterLine(std::string pattern, std::string prefix, std::string suffix, int width, bool zero)
+      : pattern_(std::move(pattern)), prefix_(std::move(prefix)), suffix_(std::move(suffix)), width_(width),
+        zero_(zero) {}
+
+  void Init(std::uint8_t) override {}
+  bool TransmitterReady() override { return true; }
+  void SetDtrRts(bool) override {}
+  bool CtsDsr() override { return true; }
+  void Send(std::uint8_t byte) override { received_ += static_cast<char>(byte); }
+  bool DataReady() override { return false; }
+  std::uint8_t Receive() override { return 0; }
+  std::string Describe() const override { return "plotter:" + pattern_; }
+
+  std::string Finish() override {
+    if (received_.empty()) return {};
+    std::string stream;
+    stream.swap(received_);
+    std::string base;
+    for (int n = 1; n < 1000000; ++n) {
+      std::string candidate = Name(n);
+      struct stat st {};
+      if (::stat((candidate + ".plt").c_str(), &st) != 0 && ::stat((candidate + ".svg").c_str(), &st) != 0) {
+        base = candidate;
+        break;
+      }
+    }
+    if (base.empty()) return "Tracé non enregistré : plus de numéro libre pour " + pattern_;
+    if (!Write(base + ".plt", stream)) return "Tracé non enregistré : impossible d'écrire " + base + ".plt";
+    if (!Write(base + ".svg", HpglToSvg(stream).svg))
+      return "Tracé non enregistré : impossible d'écrire " + base + ".svg";
+    return "Tracé enregistré : " + base + ".plt et " + base + ".svg";
+  }
+
+ private:
+  std::string Name(int n) const {
+    std::string digits = std::to_string(n);
+    while (static_cast<int>(digits.size()) < width_) digits.insert(0, 1, zero_ ? '0' : ' ');
+    return prefix_ + digits + suffix_;
+  }
+  static bool Write(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out.flush());
+  }
+
+  std::string pattern_, prefix_, suffix_;
+  int width_;
+  bool zero_;
+  std::string received_;
+};
+
+std::array<std::unique_ptr<SerialLine>, kSerialPorts>& Ports() {
+  static std::array<std::unique_ptr<SerialLine>, kSerialPorts> ports;
+  return ports;
+}
+
+NoLine& Nothing() {
+  static NoLine none;
+  return none;
+}
+
+}  // namespace
+
+std::unique_ptr<SerialLine> MakeSerialLine(std::string_view destination, std::string& error) {
+  std::string d(destination);
+  if (d == "none") return std::make_unique<NoLine>();
+  if (d == "pty") return OpenPty(error);
+  if (d.rfind("tty:", 0) == 0 && d.size() > 4) return OpenTty(d.substr(4), error);
+  if (d.rfind("file:", 0) == 0 && d.size() > 5) return std::make_unique<FileLine>(d.substr(5));
+  if (d.rfind("plotter:", 0) == 0 && d.size() > 8) {
+    std::string pattern = d.substr(8), prefix, suffix;
+    int width = 0;
+    bool zero = false;
+    if (!ParsePattern(pattern, prefix, suffix, width, zero, error)) return nullptr;
+    return std::make_unique<PlotterLine>(pattern, prefix, suffix, width, zero);
+  }
+  error = "destination inconnue : " + d + " (tty:PERIPHERIQUE, pty, file:CHEMIN, plotter:MODELE ou none)";
+  return nullptr;
+}
+
+SerialLine& SerialPort(int port) {
+  if (port < 1 || port > kSerialPorts) return Nothing();
+  auto& slot = Ports()[static_cast<std::size_t>(port - 1)];
+  if (!slot) {
+    std::string error;
+    if (port == 1) slot = MakeSerialLine("plotter:trace-%03d", error);
+    if (!slot) slot = std::make_unique<NoLine>();
+  }
+  return *slot;
+}
+
+void AttachSerialPort(int port, std::unique_ptr<SerialLine> line) {
+  if (port < 1 || port > kSerialPorts) return;
+  Ports()[static_cast<std::size_t>(port - 1)] = std::move(line);
+}
+
+void ResetSerialPorts() {
+  for (auto& p : Ports()) p.reset();
+}
+
+}  // namespace kx
