@@ -3,6 +3,7 @@
 // a few textbook constants read back from the installed files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -148,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"catalogue.csv", 3, "2,1,1,HCl,strong_acid,,,,", "already given"},
         BadLine{"catalogue.csv", 3, "2,1,254,HCl,strong_acid,,,,", "reserved"},
         BadLine{"catalogue.csv", 3, "2,1,2,HClHClHClHCl,strong_acid,,,,", "1 to 11 characters"},
+        BadLine{"catalogue.csv", 3, "2,1,2,NaOH,strong_base,,,HO-,", "already given to another product"},
         BadLine{"catalogue.csv", 3, "2,1,2,HCl,strong,,,,", "kind 'strong'"},
         BadLine{"catalogue.csv", 4, "1,2,3,CH3COOH,acidbase,CH3COOH,1,,", "base form of no class"},
         BadLine{"catalogue.csv", 4, "1,2,3,CH3COOH,acidbase,CH3COO-,5,,", "outside 0..4"},
@@ -642,6 +644,59 @@ TEST_F(InstalledDatabases, TextbookConstantsReadBack) {
   PkaRecord phosphoric = ReadPka(Product("H3PO4").CIAB);
   EXPECT_EQ(PkaCount(phosphoric), 3);
   EXPECT_EQ(phosphoric.name.str(), "(PO4)3-    ");
+}
+
+TEST_F(InstalledDatabases, AddedProductsReadBackAndOldNumbersStay) {
+  struct Case {
+    const char* name;       // as shown (UTF-8)
+    int number, col, row;   // kept once published: saved systems refer to them
+    const char* base;       // base form of its system
+    int protons;
+    std::array<int, 4> pk;  // tenths
+  };
+  const Case cases[] = {
+      // older entries keep their numbers and cells
+      {"CH3COOH", 37, 1, 12, "CH3COO-", 1, {48}},
+      {"NaH2PO4", 9, 2, 3, "(PO4)3-", 2, {21, 72, 124}},
+      {"NH2CH2COOH", 63, 3, 18, "NH2CH2COO-", 1, {23, 98}},
+      // added acids and salts
+      {"C2H5COOH", 115, 1, 19, "C2H5COO-", 1, {49}},         // 4.874
+      {"C3H7COONa", 118, 4, 19, "C3H7COO-", 0, {48}},        // 4.820
+      {"C7H6O3", 119, 1, 20, "(C7H4O3)2-", 2, {31, 137}},    // salicylic
+      {"NaC7H5O3", 120, 2, 20, "(C7H4O3)2-", 1, {31, 137}},
+      {"C3H7NO2", 121, 3, 20, "(C3H6NO2)-", 1, {23, 97}},    // alanine
+      {"KH2PO4", 124, 2, 21, "(PO4)3-", 2, {21, 72, 124}},
+      // indicators, in their acid colour form
+      {"bl.thymol", 127, 1, 25, "(BT)2-", 2, {17, 89}},
+      {"BBP", 128, 2, 25, "(BBP)2-", 1, {40}},
+      {"rouge-méth", 129, 3, 25, "RM-", 1, {51}},
+      {"hélianthine", 130, 4, 25, "Hel-", 1, {37}},
+      {"BBT", 131, 1, 26, "(BBT)2-", 1, {70}},
+      {"phénolphtal", 132, 4, 26, "Phph-", 1, {96}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const INPROD& p = Product(Cp437(c.name));
+    EXPECT_EQ(p.CIND, c.number);
+    EXPECT_EQ(p.CTI, c.col);
+    EXPECT_EQ(p.CTJ, c.row);
+    EXPECT_EQ(p.CJAB, c.protons);
+    PkaRecord r = ReadPka(p.CIAB);
+    EXPECT_EQ(r.name.str(), (std::string(c.base) + "           ").substr(0, 11));
+    int count = 0;
+    for (int j = 1; j <= 4; ++j) {
+      EXPECT_EQ(r.pk_tenths[j], c.pk[static_cast<std::size_t>(j - 1)]) << "pK" << j;
+      count += c.pk[static_cast<std::size_t>(j - 1)] > 0;
+    }
+    EXPECT_EQ(PkaCount(r), count);
+  }
+  // Sodium cyanide precipitates and complexes the cations as KCN does.
+  const INPROD& nacn = Product("NaCN");
+  EXPECT_EQ(nacn.CIAB, Product("KCN").CIAB);
+  EXPECT_EQ(nacn.CIPR, Product("KCN").CIPR);
+  EXPECT_EQ(nacn.CJAB, 0);
+  EXPECT_EQ(LigandRowName(grid, nacn.CIPR), "CN-        ");
+  EXPECT_EQ(Product("K2HPO4").CIPR, Product("Na3PO4").CIPR);
 }
 
 TEST_F(InstalledDatabases, LayoutTheScreensRelyOn) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +156,68 @@ TEST_F(CalculatorTest, CatalogueProducts) {
   EXPECT_EQ(row[row.size() - 2], "1");
   EXPECT_EQ(head.back(), "(HOAg)s");
   EXPECT_EQ(row.back(), "0");
+}
+
+// A drop of phenolphthalein (1e-5 mol/l in the beaker) does not change the
+// titration of ethanoic acid by sodium hydroxide. At the same volume the two
+// curves differ by less than 0.01 pH, except in the jump, where no volume
+// could be read so finely: there the curve is shifted by the titrant the
+// indicator takes, 1e-5 x 10 / 0.1 = 0.001 ml. So every point of the curve
+// with the indicator lies within 0.01 pH of the curve without it, somewhere
+// within 0.001 ml of its volume.
+TEST_F(CalculatorTest, ADropOfPhenolphthaleinLeavesTheCurveAsItIs) {
+  const char* plain = R"({"beaker": [["CH3COOH", 0.1]], "burette": [["NaOH", 0.1]], "V0": 10, "Vmax": 20})";
+  const char* with_drop = R"({"beaker": [["CH3COOH", 0.1], ["phénolphtal", 1e-5]],
+                             "burette": [["NaOH", 0.1]], "V0": 10, "Vmax": 20})";
+  // Fine pH steps put points all along the jump.
+  Outcome a = Run(plain, "--ph 2.8:12.6:0.001");
+  Outcome b = Run(with_drop, "--ph 2.8:12.6:0.001");
+  ASSERT_EQ(a.code, 0) << a.err;
+  ASSERT_EQ(b.code, 0) << b.err;
+  ASSERT_GT(a.rows.size(), 9000u);
+  ASSERT_GT(b.rows.size(), 9000u);
+
+  auto head = Cells(b.rows[0]);
+  auto column = [&](const std::string& name) {
+    for (std::size_t k = 0; k < head.size(); ++k)
+      if (head[k] == name) return k;
+    ADD_FAILURE() << name << " not in " << b.rows[0];
+    return std::size_t{0};
+  };
+  const std::size_t acid_form = column("[(H+)Phph-]");
+  const std::size_t base_form = column("log10[Phph-]");
+
+  std::vector<double> va, pha;
+  for (std::size_t r = 1; r < a.rows.size(); ++r) {
+    auto c = Cells(a.rows[r]);
+    va.push_back(std::stod(c[0]));
+    pha.push_back(std::stod(c[1]));
+  }
+  // pH of the plain curve at volume v, between its points (it rises with v).
+  auto ph_plain = [&](double v) {
+    auto at = std::lower_bound(va.begin() + 1, va.end() - 1, v);
+    auto i = static_cast<std::size_t>(at - va.begin());
+    double t = (v - va[i - 1]) / (va[i] - va[i - 1]);
+    return pha[i - 1] + std::clamp(t, 0.0, 1.0) * (pha[i] - pha[i - 1]);
+  };
+  const double dv = 0.001;
+  double worst = 0, worst_v = 0;
+  bool acid_seen = false, base_seen = false;
+  for (std::size_t r = 1; r < b.rows.size(); ++r) {
+    auto c = Cells(b.rows[r]);
+    double v = std::stod(c[0]), ph = std::stod(c[1]);
+    if (v - dv < va.front() || v + dv > va.back()) continue;
+    double lo = ph_plain(v - dv), hi = ph_plain(v + dv);
+    double off = ph < lo ? lo - ph : ph > hi ? ph - hi : 0;
+    if (off > worst) worst = off, worst_v = v;
+    // The indicator is there and turns: acid form before the jump, base form after.
+    double hin = std::stod(c[acid_form]), in = std::pow(10.0, std::stod(c[base_form]));
+    if (v > 4 && v < 6) acid_seen = acid_seen || hin > 0.99 * 1e-5 * 10 / (10 + v);
+    if (v > 14) base_seen = base_seen || in > 0.99 * 1e-5 * 10 / (10 + v);
+  }
+  EXPECT_LT(worst, 0.01) << "at v = " << worst_v;
+  EXPECT_TRUE(acid_seen);
+  EXPECT_TRUE(base_seen);
 }
 
 struct Bad {

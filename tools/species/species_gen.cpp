@@ -328,6 +328,7 @@ void ReadPairs(const SourceFile& file, Database& db, std::vector<Diagnostic>& er
 void ReadCatalogue(const SourceFile& file, Database& db, std::vector<Diagnostic>& errors) {
   Reporter rep(file.name, errors);
   std::set<int> cells, numbers;
+  std::set<std::string> names;
   std::map<std::string, const Ligand*> ligands;
   for (const auto& l : db.ligands) ligands[l.name] = &l;
   std::map<std::string, const Cation*> cations;
@@ -377,6 +378,12 @@ void ReadCatalogue(const SourceFile& file, Database& db, std::vector<Diagnostic>
     if (!Utf8ToCp437(f[3], p.name) || p.name.empty() || p.name.size() > 11 ||
         p.name.find_first_of(" \t") != std::string::npos) {
       rep.Error(l.number, "name '" + f[3] + "': 1 to 11 characters of the PC character set, no blank");
+      continue;
+    }
+    // Products are picked by name in the calculator and told apart by name on
+    // the screens: a second product of the same name could never be chosen.
+    if (!names.insert(p.name).second) {
+      rep.Error(l.number, "name '" + f[3] + "' already given to another product");
       continue;
     }
     const std::string& kind = f[4];
