@@ -3,6 +3,7 @@
 #include "frame/startup.h"
 #include "frame/state.h"
 #include "frame/textui.h"
+#include "files/file_menu.h"
 #include "graphics/graphics.h"
 #include "platform/console.h"
 #include "simulation/simul.h"
@@ -14,6 +15,9 @@ void PerformEntry(int entry) {
   switch (entry) {
     case 1:
       SIMUL();
+      break;
+    case 4:
+      FICHIERS(true, true);
       break;
     default:
       // Experimental graphs, files and printing come later.
