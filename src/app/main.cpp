@@ -1,15 +1,18 @@
 // The interactive program: chooses the presenter once, then runs.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "frame/main_program.h"
+#include "platform/files.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/machine.h"
 #include "platform/serial.h"
@@ -25,7 +28,9 @@ std::string SelfPath(const char* argv0) {
 }
 
 const char kUsage[] =
-    "usage : kemitrax [--headless SCRIPT --out DOSSIER] [--com1 DEST] ... [--com4 DEST]\n"
+    "usage : kemitrax [--drive A=DOSSIER]... [--headless SCRIPT --out DOSSIER] [--com1 DEST] ... [--com4 DEST]\n"
+    "  --drive L=DOSSIER  le lecteur L: (A, B ou C) est le dossier DOSSIER\n"
+    "                     (par défaut : le dossier courant)\n"
     "  --comN DEST   ce qui est relié au port série COMN :\n"
     "                tty:PERIPHERIQUE  une vraie ligne série (/dev/ttyS0, /dev/ttyUSB0)\n"
     "                plotter:MODELE    le traceur émulé : MODELE.plt et MODELE.svg par tracé,\n"
@@ -65,6 +70,7 @@ bool IsComOption(const char* a) {
 int main(int argc, char** argv) {
   std::string script_path, out_dir;
   bool headless = false;
+  std::vector<std::string> drives;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--headless") == 0 && i + 1 < argc) {
       headless = true;
@@ -74,6 +80,8 @@ int main(int argc, char** argv) {
     } else if (IsComOption(argv[i]) && i + 1 < argc) {
       if (!AttachPort(argv[i], argv[i + 1])) return 2;
       ++i;
+    } else if (std::strcmp(argv[i], "--drive") == 0 && i + 1 < argc) {
+      drives.emplace_back(argv[++i]);
     } else if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
@@ -82,6 +90,14 @@ int main(int argc, char** argv) {
     }
   }
   kx::M().program_path = SelfPath(argv[0]);
+  for (const std::string& d : drives) {
+    const char letter = d.size() >= 2 && d[1] == '=' ? static_cast<char>(std::toupper(static_cast<unsigned char>(d[0]))) : 0;
+    if ((letter != 'A' && letter != 'B' && letter != 'C') || d.size() < 3) {
+      std::fprintf(stderr, "kemitrax : --drive %s : attendu A=DOSSIER, B=DOSSIER ou C=DOSSIER\n", d.c_str());
+      return 2;
+    }
+    kx::SetDriveDir(letter, d.substr(2));
+  }
 
   std::unique_ptr<kx::Presenter> presenter;
   if (headless) {

@@ -7,6 +7,7 @@
 
 #include "experiment/function_curves.h"
 #include "experiment/point_entry.h"
+#include "files/file_menu.h"
 #include "frame/state.h"
 #include "frame/textui.h"
 #include "graphics/graphics.h"
@@ -265,10 +266,9 @@ void SetupBar::Run() {
     CH = CAR();
     if (CH == kEsc) break;
     if (CH == kCr) {
-      // Reading a file and the tablet are not built yet: the setup stays.
-      if (s_.MESURES && (s_.MODESAISIE == 2 || s_.MODESAISIE == 3)) {
-        MESGR(Cp437(s_.MODESAISIE == 2 ? "Lecture d'un fichier de points : fonction à venir"
-                                       : "Saisie à la tablette : fonction à venir"));
+      // The tablet is not built yet: the setup stays.
+      if (s_.MESURES && s_.MODESAISIE == 3) {
+        MESGR(Cp437("Saisie à la tablette : fonction à venir"));
         continue;
       }
       break;
@@ -361,7 +361,9 @@ void GraphMenuRow(int selected) {
   for (int i = 1; i <= 6; ++i) GraphMenuCell(i, i != selected);
 }
 
-void GraphMenu() {
+}  // namespace
+
+void ExperimentalGraphMenu() {
   auto cell = GraphMenuCell;
   SetLineStyle(SOLID_LINE, 0, NORM_WIDTH);
   GraphMenuRow(1);
@@ -418,8 +420,6 @@ void GraphMenu() {
     GraphMenuRow(cur);
   }
 }
-
-}  // namespace
 
 int AbscissaCode(int option) { return option == 2 ? 2 : option == 3 ? 8 : 10; }
 
@@ -578,8 +578,12 @@ void EXPER(bool MESURES) {
     TRACEFONCTIONS(S);
   } else if (S.MODESAISIE == 1) {
     SAISIEPOINTS(S);
+  } else if (S.MODESAISIE == 2) {
+    // The file menu draws the loaded curve and runs this graph's menu itself.
+    FICHIERS(false, S.AVECLEGENDE);
+    return;
   }
-  GraphMenu();
+  ExperimentalGraphMenu();
 }
 
 }  // namespace kx

@@ -17,6 +17,10 @@ void EXPER(bool MESURES);
 // other curves as segments (none touching a point of y exactly 0).
 void DESSINECOURBES();
 
+// The experimental graph's six-cell menu (leave, identify, erase, rescale,
+// rule, derivative) over the graph on the screen, until "leave" is chosen.
+void ExperimentalGraphMenu();
+
 // --- Superposition rules (the setup bar applies them) -----------------------------
 // CODESEXIST from the held curves (the last curve of each axis wins, the
 // abscissa is CHSAUVE[3]) and INCOMPATIBLE from them.

@@ -3,6 +3,7 @@
 #include "frame/startup.h"
 #include "frame/state.h"
 #include "frame/textui.h"
+#include "files/file_menu.h"
 #include "graphics/graphics.h"
 #include "experiment/exper.h"
 #include "platform/console.h"
@@ -22,8 +23,11 @@ void PerformEntry(int entry) {
     case 3:
       EXPER(false);
       break;
+    case 4:
+      FICHIERS(true, true);
+      break;
     default:
-      // Files and printing come later.
+      // Printing comes later.
       NotYetAvailable();
       break;
   }

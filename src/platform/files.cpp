@@ -1,11 +1,14 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <fnmatch.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 
 #include "platform/machine.h"
@@ -60,10 +63,31 @@ std::string ProgramDir() {
   return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }
 
+bool SetDriveDir(char letter, std::string dir) {
+  int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+  if (i < 0 || i >= 26) return false;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  M().drive_dirs[static_cast<std::size_t>(i)] = std::move(dir);
+  return true;
+}
+
+bool DriveExists(char letter) {
+  int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+  if (i < 0 || i >= 26) return false;
+  return IsDir(M().drive_dirs[static_cast<std::size_t>(i)]);
+}
+
 std::string HostPath(std::string_view dos_name) {
   std::string p(dos_name);
   std::replace(p.begin(), p.end(), '\\', '/');
-  if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) p.erase(0, 2);
+  if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
+    // A drive is a directory: "A:\X" and "A:X" both name X inside it.
+    std::size_t i = static_cast<std::size_t>(std::toupper(static_cast<unsigned char>(p[0])) - 'A');
+    std::size_t rest = 2;
+    while (rest < p.size() && p[rest] == '/') ++rest;
+    p = M().drive_dirs[i] + p.substr(rest);
+    if (p.empty()) p = ".";
+  }
   auto parts = SplitPath(p);
   std::string out;
   std::size_t first = 0;
@@ -86,6 +110,11 @@ bool FileExists(std::string_view dos_name) {
   struct stat st {};
   std::string p = HostPath(dos_name);
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+long long FileTime(std::string_view dos_name) {
+  struct stat st {};
+  return stat(HostPath(dos_name).c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : 0;
 }
 
 std::vector<std::string> FindFiles(std::string_view dir, std::string_view pattern) {
@@ -152,6 +181,11 @@ bool TypedFile::Eof() const {
   return size < 0 || here >= size * static_cast<long>(record_size_);
 }
 
+bool TypedFile::Sync() {
+  if (!f_) return false;
+  return std::fflush(f_) == 0 && fsync(fileno(f_)) == 0;
+}
+
 void TypedFile::Close() {
   if (f_) std::fclose(f_);
   f_ = nullptr;
@@ -176,6 +210,23 @@ bool WriteTextLines(std::string_view dos_name, const std::vector<std::string>& l
   if (!out) return false;
   for (const auto& l : lines) out << l << "\r\n";
   return static_cast<bool>(out.flush());
+}
+
+bool ReplaceTextLines(std::string_view dos_name, const std::vector<std::string>& lines) {
+  std::string target = HostPath(dos_name);
+  if (IsDir(target)) return false;
+  std::string temp = target + ".tmp~";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = true;
+  for (const auto& l : lines) {
+    ok = ok && std::fwrite(l.data(), 1, l.size(), f) == l.size() && std::fwrite("\r\n", 1, 2, f) == 2;
+  }
+  ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
 }
 
 }  // namespace kx

@@ -14,11 +14,20 @@ namespace kx {
 std::string ProgramDir();
 
 // Maps a DOS-style name onto a host path: backslashes become slashes, a
-// drive letter is dropped, and each component is matched without regard to
-// case against what exists (the name as given when nothing matches).
+// drive letter stands for its directory (SetDriveDir; the current one by
+// default) and a path after it is inside that directory, and each component
+// is matched without regard to case against what exists (the name as given
+// when nothing matches).
 std::string HostPath(std::string_view dos_name);
 
+// Sets the host directory of drive letter (A..Z, any case); false for another letter.
+bool SetDriveDir(char letter, std::string dir);
+// True when the drive's directory exists.
+bool DriveExists(char letter);
+
 bool FileExists(std::string_view dos_name);
+// Modification time of a file in seconds, 0 when it cannot be read.
+long long FileTime(std::string_view dos_name);
 
 // Lists the names in dir (a DOS or host directory, "" = current) whose name
 // matches pattern ('*' and '?', any case), sorted.
@@ -40,6 +49,8 @@ class TypedFile {
   bool Read(void* record);         // reads one record at the position
   bool Write(const void* record);  // writes one record at the position
   bool Eof() const;
+  // Pushes what was written down to the disk (fsync): false on failure.
+  bool Sync();
   void Close();
 
  private:
@@ -51,5 +62,8 @@ class TypedFile {
 bool ReadTextLines(std::string_view dos_name, std::vector<std::string>& lines);
 // Writes lines, each ended by CR LF as DOS text files are.
 bool WriteTextLines(std::string_view dos_name, const std::vector<std::string>& lines);
+// The same through a temporary file beside it, synced and renamed over the
+// name, so that a failed write leaves any earlier file of that name whole.
+bool ReplaceTextLines(std::string_view dos_name, const std::vector<std::string>& lines);
 
 }  // namespace kx

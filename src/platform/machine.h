@@ -94,6 +94,8 @@ class Machine {
   Framebuffer fb;
   std::deque<std::uint8_t> keys;  // DOS key codes; an extended key is 0 then its scan code
   std::string program_path;       // full path of the running program
+  // Host directory of each drive letter A..Z ("" = the current directory).
+  std::array<std::string, 26> drive_dirs{};
   // Console output while graphics is on goes here (BIOS teletype on the graphics screen).
   std::function<void(std::uint8_t)> graphics_teletype;
 

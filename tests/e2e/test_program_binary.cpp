@@ -53,19 +53,19 @@ class ProgramBinary : public ::testing::Test {
 };
 
 TEST_F(ProgramBinary, ScriptedSessionMovesThroughTheMenuAndLeaves) {
-  ASSERT_EQ(RunScript("# to the files entry and back, then leave\n"
-                      "Right Right Right png Enter Left Left Left Left Enter\n"),
+  ASSERT_EQ(RunScript("# to the printing entry and back, then leave\n"
+                      "Right Right Right Right png Enter Left Left Left Left Left Enter\n"),
             0);
   // One screen per key wait plus the final one.
-  EXPECT_EQ(ScreenCount(), 10);
+  EXPECT_EQ(ScreenCount(), 12);
   std::string first = Screen(1);
   EXPECT_NE(first.find("Sélectionner (<- ->) l'option souhaitée et valider"), std::string::npos);
-  EXPECT_NE(Screen(5).find("pas encore disponible"), std::string::npos);
+  EXPECT_NE(Screen(6).find("pas encore disponible"), std::string::npos);
   // png asks for a picture of the next screen recorded.
-  EXPECT_TRUE(fs::exists(dir_ / "out" / "screen-005.png"));
-  EXPECT_FALSE(fs::exists(dir_ / "out" / "screen-004.png"));
+  EXPECT_TRUE(fs::exists(dir_ / "out" / "screen-006.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "screen-005.png"));
   // Leaving restores a blank light-grey-on-black screen.
-  std::string last = Screen(10);
+  std::string last = Screen(12);
   EXPECT_EQ(last.substr(0, 80), std::string(80, ' '));
   std::string grey_row;
   for (int i = 0; i < 80; ++i) grey_row += "07";
@@ -87,6 +87,23 @@ TEST_F(ProgramBinary, BadScriptAndNoDisplayAreRefusedInFrench) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
   EXPECT_NE(Read(dir_ / "stderr").find("aucun affichage"), std::string::npos);
+}
+
+TEST_F(ProgramBinary, DriveOptionIsDocumentedAndABadOneRefused) {
+  auto run = [&](const std::string& args) {
+    std::string cmd = "'" + std::string(KX_PROGRAM) + "' " + args + " >'" + (dir_ / "stderr").string() + "' 2>&1";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("--help"), 0);
+  EXPECT_NE(Read(dir_ / "stderr").find("--drive L=DOSSIER"), std::string::npos);
+  EXPECT_EQ(run("--drive Q=/tmp --headless x --out y"), 2);
+  EXPECT_NE(Read(dir_ / "stderr").find("attendu A=DOSSIER"), std::string::npos);
+  // A good drive is taken and the session runs.
+  std::ofstream(dir_ / "session.txt") << "Right";
+  EXPECT_EQ(run("--drive b=" + dir_.string() + " --headless '" + (dir_ / "session.txt").string() + "' --out '" +
+                (dir_ / "out").string() + "'"),
+            0);
 }
 
 }  // namespace

@@ -284,9 +284,15 @@ TEST_F(Setup, AFullStoreTakesNoNewCurve) {
   });
 }
 
-TEST_F(Setup, TheFileAndTabletModesSayTheyComeLaterAndTheSetupStays) {
+TEST_F(Setup, TheFileModeOpensTheFileMenuAndTheTabletModeSaysItComesLater) {
   Session("Right Enter Down Enter", [] {
-    EXPECT_TRUE(BarShows(Cp437("Lecture d'un fichier de points : fonction à venir")));
+    EXPECT_EQ(IAIDE, 9);  // the file menu waits for a key
+    EXPECT_EQ(EXNCOURBE, 0);
+  });
+  Restart();
+  StartUp();
+  Session("Right Enter Down Down Enter", [] {
+    EXPECT_TRUE(BarShows(Cp437("Saisie à la tablette : fonction à venir")));
     EXPECT_EQ(EXNCOURBE, 0);
   });
   Restart();

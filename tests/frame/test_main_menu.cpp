@@ -52,9 +52,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, MenuMoves,
                                            MoveCase{"\"x\" Up", 1}));
 
 TEST_F(MainMenuTest, UnbuiltEntriesSaySoAndTheMenuReturns) {
-  Session("Right Right Right Enter");
+  Session("Right Right Right Right Enter");
   EXPECT_NE(Row(23).find("pas encore disponible"), std::string::npos) << Row(23);
-  EXPECT_EQ(Highlighted(), 4);
+  EXPECT_EQ(Highlighted(), 5);
 }
 
 TEST_F(MainMenuTest, EntrySixLeavesWithTheScreenRestored) {

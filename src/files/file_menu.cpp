@@ -1,0 +1,619 @@
+#include "files/file_menu.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "frame/textui.h"
+#include "graphics/graphics.h"
+#include "graphtools/graduation.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+
+namespace kx {
+namespace {
+
+constexpr char kEsc = 27, kCr = 13, kBackspace = 8;
+const char* const kDrives[4] = {"", "A:", "C:", "B:"};
+const char* const kXLabels[4] = {"", "V (ml)", "pH    ", "E (V) "};
+const char* const kYLabels[4] = {"", "pH    ", "E (V) ", "G (S) "};
+constexpr integer kXCodes[4] = {0, 10, 2, 8};
+constexpr integer kYCodes[4] = {0, 2, 8, 9};
+
+void Bell() { M().presenter().Bell(); }
+
+int Wrap(int v, int lo, int hi) { return v < lo ? hi : v > hi ? lo : v; }
+
+void SaveRows(ETATFICH& e) {
+  e.H = TextHeight("M") + 5;
+  e.W = TextWidth("M");
+  GetImage(0, 0, MAXX, 6 * e.H, e.RANGEES);
+}
+
+void RestoreRows(const ETATFICH& e) {
+  if (!e.RANGEES.empty()) PutImage(0, 0, e.RANGEES, COPY_PUT);
+}
+
+std::string DriveText(const ETATFICH& e, int o) { return std::string(kDrives[o]) + e.REPERTOIRE[o].str(); }
+
+void Heading(int g, bool normal) {
+  switch (g) {
+    case 1: ECROPTION(6, 1, 0, true, normal, TMC[57]); break;
+    case 2: ECROPTION(6, 2, 0, true, normal, TMC[58]); break;
+    case 3: ECROPTION(6, 3, 0, true, normal, TMC[59]); break;
+    case 4: ECROPTION(2, 2, 0, true, normal, TMM[33]); break;
+    case 5: ECROPTION(4, 3, 0, true, normal, TMC[60]); break;
+    case 6: ECROPTION(4, 4, 0, true, normal, TMC[61]); break;
+    case 11: ECROPTION(4, 3, 1, true, normal, TMC[62]); break;
+    case 12: ECROPTION(4, 4, 1, true, normal, TMC[63]); break;
+    default: break;
+  }
+}
+
+void Option(const ETATFICH& e, int g, int o, bool normal) {
+  switch (g) {
+    case 1: ECROPTION(6, 1, o, true, normal, o == 1 ? TMC[64] : TMC[65]); break;
+    case 2: ECROPTION(6, 2, o, true, normal, o == 1 ? TMC[66] : TMC[67]); break;
+    case 3: ECROPTION(6, 3, o, true, normal, DriveText(e, o)); break;
+    case 5: ECROPTION(4, 3, o, true, normal, o == 1 ? TMC[68] : TMC[28]); break;
+    case 6: ECROPTION(4, 4, o, true, normal, o == 1 ? TMC[69] : TMC[70]); break;
+    case 11: ECROPTION(4, 3, o + 1, true, normal, kXLabels[o]); break;
+    case 12: ECROPTION(4, 4, o + 1, true, normal, kYLabels[o]); break;
+    default: break;
+  }
+}
+
+void Options(const ETATFICH& e, int g, int count) {
+  for (int o = 1; o <= count; ++o) Option(e, g, o, o != e.OPT[g]);
+}
+
+// The directory typed in the chosen drive's cell, starting with key first.
+void TypeDirectory(ETATFICH& e, char first) {
+  const int o = e.OPT[3];
+  ECROPTION(6, 3, o, true, false, "");
+  const int x = static_cast<int>(std::trunc(GetMaxX() / 3.0)) + 2 * e.W;
+  const int y = static_cast<int>(std::trunc((o + 0.5) * e.H));
+  std::string text;
+  auto draw = [&] {
+    ECROPTION(6, 3, o, true, false, "");
+    SetColor(COULEUR[5]);
+    SetTextJustify(LEFT_TEXT, CENTER_TEXT);
+    OutTextXY(x, y, std::string(kDrives[o]) + text);
+    SetColor(COULEUR[1]);
+  };
+  char k = first;
+  for (;;) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(k)));
+    if (c == kCr) break;
+    if (c == kEsc) {
+      text.clear();
+      break;
+    }
+    if (c == kBackspace) {
+      if (!text.empty()) text.pop_back();
+    } else if (static_cast<unsigned char>(c) >= 48 && static_cast<unsigned char>(c) <= 95 && text.size() < 37) {
+      text += c;
+    }
+    draw();
+    k = CAR();
+  }
+  e.REPERTOIRE[o] = text;
+  SetTextJustify(LEFT_TEXT, TOP_TEXT);
+  Option(e, 3, o, false);
+}
+
+// Groups 1..4; false when left with Escape.
+bool Dialog(ETATFICH& e, bool menu) {
+  SetFillStyle(SOLID_FILL, COULEUR[5]);
+  Bar(0, 0, MAXX, e.H);
+  int g = menu ? (EXNCOURBE > 0 ? 1 : 2) : 3;
+  for (int h = 1; h <= 4; ++h) Heading(h, h != g);
+  Options(e, 1, 2);
+  Options(e, 2, 2);
+  Options(e, 3, 3);
+  MESGR(TML[35]);
+  while (g != 4) {
+    const char k = CAR();
+    if (k == kEsc) return false;
+    if (k == kCr || k == 77) {
+      Heading(g, true);
+      ++g;
+      Heading(g, false);
+      if (g == 3) MESGR(TML[36]);
+      if (g == 4) MESGR(TML[37]);
+    } else if (k == 72 || k == 80) {
+      const int count = g == 3 ? 3 : 2;
+      Option(e, g, e.OPT[g], true);
+      int next = Wrap(e.OPT[g] + (k == 72 ? -1 : 1), 1, count);
+      // Nothing held: there is nothing to save.
+      if (g == 1 && EXNCOURBE == 0) next = 2;
+      e.OPT[g] = static_cast<integer>(next);
+      Option(e, g, e.OPT[g], false);
+    } else if (g == 3) {
+      TypeDirectory(e, k);
+    }
+  }
+  e.LECTURE = e.OPT[1] == 2;
+  e.ARCHIVE = e.OPT[2] == 1;
+  e.CHEMIN = DriveText(e, e.OPT[3]);
+  return true;
+}
+
+// The title or file name typed in column 2 of row 1; false on Escape.
+bool TypeName(ETATFICH& e) {
+  ECROPTION(2, 2, 1, true, false, "");
+  const int x0 = e.ARCHIVE ? static_cast<int>(std::trunc(GetMaxX() / 2.0)) + e.W
+                           : static_cast<int>(std::trunc(2.0 * GetMaxX() / 3));
+  const int y0 = static_cast<int>(std::trunc(1.5 * e.H));
+  SetTextJustify(LEFT_TEXT, CENTER_TEXT);
+  SetColor(COULEUR[5]);
+  OutTextXY(x0, y0, e.ARCHIVE ? std::string(40, '.') : std::string("--------.ASF"));
+  std::string text;
+  for (;;) {
+    const char c = ReadKey();
+    if (c == kCr) break;
+    if (c == kEsc) {
+      SetTextJustify(LEFT_TEXT, TOP_TEXT);
+      SetColor(COULEUR[1]);
+      return false;
+    }
+    const int limit = e.ARCHIVE ? 40 : 12;
+    if (c == kBackspace) {
+      if (!text.empty()) {
+        text.pop_back();
+        const int cx = x0 + static_cast<int>(text.size()) * e.W;
+        SetFillStyle(SOLID_FILL, COULEUR[2]);
+        Bar(cx, e.H + 1, cx + e.W - 1, 2 * e.H - 1);
+        SetColor(COULEUR[5]);
+        OutTextXY(cx, y0, e.ARCHIVE ? "." : (text.size() < 8 ? "-" : std::string(1, ".ASF"[text.size() - 8])));
+      }
+    } else if (c == 0) {
+      ReadKey();  // an extended key types nothing
+    } else if (static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 122 &&
+               static_cast<int>(text.size()) < limit) {
+      const int cx = x0 + static_cast<int>(text.size()) * e.W;
+      SetFillStyle(SOLID_FILL, COULEUR[1]);
+      Bar(cx, e.H + 1, cx + e.W - 1, 2 * e.H - 1);
+      SetColor(COULEUR[5]);
+      OutTextXY(cx, y0, std::string(1, c));
+      text += c;
+    }
+  }
+  SetTextJustify(LEFT_TEXT, TOP_TEXT);
+  SetColor(COULEUR[1]);
+  e.NOMF = text;
+  return true;
+}
+
+// Fills LISTE; false (with the message shown) when nothing can be listed.
+bool Listing(ETATFICH& e) {
+  for (int i = 1; i <= 256; ++i) e.LISTE[i] = "";
+  long total = 0;
+  if (e.ARCHIVE) {
+    total = ArchiveSize(e.CHEMIN);
+    if (total < 0) {
+      RestoreRows(e);
+      MESGR(TMM[35].str() + e.CHEMIN.str());
+      CAR();
+      MESGR(LEGENDE);
+      return false;
+    }
+    if (total == 0) {
+      RestoreRows(e);
+      MESGR(Cp437("Archive vide : ") + e.CHEMIN.str());
+      CAR();
+      MESGR(LEGENDE);
+      return false;
+    }
+    e.PREMIERLISTE = std::max(0L, total - 256);
+    for (long k = e.PREMIERLISTE; k < total; ++k) {
+      std::string err;
+      ST40 t;
+      if (!ArchiveTitle(e.CHEMIN, k, t, err)) break;
+      e.LISTE[static_cast<int>(k - e.PREMIERLISTE + 1)] = t;
+    }
+  } else {
+    std::vector<std::string> names = FindFiles(e.CHEMIN, "*.ASF");
+    total = static_cast<long>(names.size());
+    if (total == 0) {
+      MESGR(TML[42]);
+      CAR();
+      RestoreRows(e);
+      MESGR(LEGENDE);
+      return false;
+    }
+    if (total > 256) {
+      // The 256 most recent files, in name order.
+      std::vector<std::pair<long long, std::string>> dated;
+      for (auto& n : names) {
+        dated.emplace_back(FileTime(e.CHEMIN + n), n);
+      }
+      std::stable_sort(dated.begin(), dated.end(), [](auto& a, auto& b) { return a.first > b.first; });
+      dated.resize(256);
+      names.clear();
+      for (auto& d : dated) names.push_back(d.second);
+      std::sort(names.begin(), names.end());
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) e.LISTE[static_cast<int>(i + 1)] = names[i];
+  }
+  e.NBLISTE = static_cast<integer>(std::min(total, 256L));
+  e.NONLISTES = std::max(0L, total - 256);
+  return e.NBLISTE > 0;
+}
+
+// The listing's pages and mark; false on Escape.
+bool Choice(ETATFICH& e) {
+  int p = 0, s = 1;
+  const int bx = static_cast<int>(std::trunc(MAXX / 2.0));
+  auto page = [&] {
+    for (int r = 1; r <= 5; ++r) {
+      const int i = 5 * p + r;
+      ECROPTION(2, 2, r, true, true, i <= e.NBLISTE ? e.LISTE[i].view() : std::string_view());
+    }
+  };
+  auto mark = [&](int colour) {
+    SetFillStyle(SOLID_FILL, colour);
+    Bar(bx + 1, s * e.H + 1, bx + 8, (s + 1) * e.H - 1);
+  };
+  page();
+  mark(COULEUR[1]);
+  // Only 256 entries fit the listing: say how many older ones are left out.
+  if (e.NONLISTES > 0) {
+    MESGR(std::to_string(e.NONLISTES) + Cp437(" entrées plus anciennes ne sont pas listées (Haut/Bas, Entrée)"));
+  } else {
+    MESGR(TML[37]);
+  }
+  for (;;) {
+    const char k = CAR();
+    if (k == kEsc) {
+      RestoreRows(e);
+      return false;
+    }
+    if (k == kCr) break;
+    mark(COULEUR[5]);
+    if (k == 72) {
+      if (s > 1) {
+        --s;
+      } else if (p > 0) {
+        --p;
+        s = 5;
+        page();
+      }
+    } else if (k == 80) {
+      if (s < 5) {
+        ++s;
+      } else if (5 * (p + 1) < e.NBLISTE) {
+        ++p;
+        s = 1;
+        page();
+      }
+    } else if (k == 73) {
+      if (p > 0) {
+        --p;
+        page();
+      }
+    } else if (k == 81) {
+      if (5 * (p + 1) < e.NBLISTE) {
+        ++p;
+        page();
+      }
+    }
+    s = std::min(s, e.NBLISTE - 5 * p);
+    mark(COULEUR[1]);
+  }
+  e.OPT[4] = static_cast<integer>(5 * p + s);
+  return true;
+}
+
+// Two groups side by side (5/6 or 11/12), Up/Down step the option, Left/Right
+// switch group; false on Escape.
+bool PairDialog(ETATFICH& e, int ga, int gb, int count) {
+  int g = ga;
+  Heading(ga, false);
+  Heading(gb, true);
+  Options(e, ga, count);
+  Options(e, gb, count);
+  MESGR(TML[35]);
+  for (;;) {
+    const char k = CAR();
+    if (k == kEsc) {
+      RestoreRows(e);
+      return false;
+    }
+    if (k == kCr) return true;
+    if (k == 72 || k == 80) {
+      Option(e, g, e.OPT[g], true);
+      e.OPT[g] = static_cast<integer>(Wrap(e.OPT[g] + (k == 72 && count > 2 ? -1 : 1), 1, count));
+      Option(e, g, e.OPT[g], false);
+    } else if (k == 75 || k == 77) {
+      Heading(g, true);
+      g = g == ga ? gb : ga;
+      Heading(g, false);
+    }
+  }
+}
+
+void ShowRefusal(const std::string& err) {
+  Bell();
+  MESGR(err);
+  CAR();
+  MESGR(LEGENDE);
+}
+
+void Load(ETATFICH& e, bool menu, bool leg) {
+  if (!Listing(e)) {
+    e.ABANDON = true;
+    return;
+  }
+  if (!Choice(e)) {
+    e.ABANDON = true;
+    return;
+  }
+  RestoreRows(e);
+  if (!(EXNCOURBE == 0 && e.ARCHIVE)) ECROPTION(2, 1, 0, true, true, e.LISTE[e.OPT[4]]);
+  if (EXNCOURBE > 0) {
+    if (menu) {
+      if (!PairDialog(e, 5, 6, 2)) {
+        e.ABANDON = true;
+        return;
+      }
+      ISUP = e.OPT[5] == 2;
+    } else if (leg) {
+      e.OPT[6] = 2;
+    }
+  }
+  if (e.ARCHIVE) {
+    std::string err;
+    if (!LITARCHIVE(e.CHEMIN, e.PREMIERLISTE + e.OPT[4] - 1, true, e.G, err)) {
+      RestoreRows(e);
+      ShowRefusal(err);
+      e.ABANDON = true;
+      return;
+    }
+    PLACEGRAPHE(e.G.H, e.G.R, e.G.H.NBCOURBES, e.OPT[6] == 2);
+    if (e.G.AVECSYSTEME) RESTORESYSTEME(e.G.S);
+  } else {
+    const std::string name = e.CHEMIN + e.LISTE[e.OPT[4]].view();
+    std::string err;
+    if (!LITASF(name, e.F, err)) {
+      RestoreRows(e);
+      ShowRefusal(err);
+      e.ABANDON = true;
+      return;
+    }
+    integer codex = e.F.CODEX, codey = e.F.CODEY;
+    if (!e.F.CODES) {
+      if (menu) {
+        ECROPTION(2, 2, 0, true, true, TMM[47]);
+        if (!PairDialog(e, 11, 12, 3)) {
+          e.ABANDON = true;
+          return;
+        }
+      } else {
+        e.OPT[11] = CHCOURBE[3] == 2 ? 2 : CHCOURBE[3] == 8 ? 3 : 1;
+        const int q = CHCOURBE[1] % 20;
+        e.OPT[12] = q == 8 ? 2 : q == 9 ? 3 : 1;
+      }
+      codex = kXCodes[e.OPT[11]];
+      codey = kYCodes[e.OPT[12]];
+    }
+    GRAPHELU& g = e.G;
+    if (!ASFVERSREC(e.F, name, codex, codey, g.H, g.R[1], err)) {
+      RestoreRows(e);
+      ShowRefusal(err);
+      e.ABANDON = true;
+      return;
+    }
+    if (!(ISUP && e.OPT[6] != 2)) {
+      if (e.F.CODES) {
+        LEGENDE = e.F.LEG;
+      } else {
+        LITLEGENDE(TMC[92] + e.LISTE[e.OPT[4]].str() + TMM[48].str(), LEGENDE);
+      }
+    }
+    g.H.LEGTEXTE = LEGENDE;
+    PLACEGRAPHE(g.H, g.R, 1, e.OPT[6] == 2);
+  }
+  RestoreRows(e);
+  GRTOTEXT();
+  TEXTTOGR();
+  DRAWSQUARE(0, 0, 20000, 20000);
+  GRADUE(XMIN, XMAX, YMIN1, YMAX1, YMIN2, YMAX2);
+  MESGR(LEGENDE);
+  ShowLoadedGraph();
+}
+
+void Save(ETATFICH& e) {
+  if (!TypeName(e)) {
+    e.ABANDON = true;
+    RestoreRows(e);
+    return;
+  }
+  if (e.ARCHIVE) {
+    ECRITARCHIVE(e.CHEMIN, e.NOMF);
+  } else {
+    ECRITASF(e.CHEMIN + AsfFileName(e.NOMF));
+  }
+  RestoreRows(e);
+}
+
+double Fe(double lo, double hi) { return 20000 / (hi - lo); }
+
+integer World(double v, double lo, double fe) { return SatInt16(RoundHalfEven((v - lo) * fe)); }
+
+}  // namespace
+
+void PLACEGRAPHE(const ENTETE& h, const Tab<COURBEREC, 1, 20>& r, int n, bool take_legend) {
+  int m = EXNCOURBE;
+  Tab<bool, 1, 20> right{};  // axis of each loaded curve when superposed
+  if (ISUP && m > 0) {
+    const int full_n = n;
+    if (m + n > 20) {
+      n = 20 - m;
+      Bell();
+      MESGR(TML[40]);
+    }
+    bool ok = true;
+    if (n > 0 && r[1].COLX[2] != XEI[2][m]) {
+      Bell();
+      MESGR(TML[41]);
+      ok = false;
+    }
+    int ql = -1, qr = -1;
+    for (int c = 1; c <= m; ++c) (TYPECOURBE[c] < 20 ? ql : qr) = TYPECOURBE[c] % 20;
+    for (int i = 1; ok && i <= n; ++i) {
+      const int q = r[i].COLY[1] % 20;
+      if (q == ql) {
+        right[i] = false;
+      } else if (qr < 0 || q == qr) {
+        right[i] = true;
+        qr = q;
+      } else {
+        MESGR(TMM[34]);
+        Bell();
+        ok = false;
+      }
+    }
+    if (!ok) {
+      ISUP = false;
+      n = full_n;
+    }
+  } else {
+    ISUP = false;
+  }
+  if (!ISUP) {
+    for (int i = 1; i <= 250; ++i)
+      for (int c = 1; c <= 20; ++c) XE[i][c] = YE[i][c] = 0, XEI[i][c] = YEI[i][c] = 0;
+    for (int c = 1; c <= 20; ++c) {
+      TYPECOURBE[c] = 0;
+      NOMCOURBE[c] = std::string(20, ' ');
+    }
+    m = 0;
+  }
+  // Physical values from the file's ranges.
+  for (int i = 1; i <= n; ++i) {
+    const bool rr = r[i].COLY[1] >= 20;
+    const double lo = rr ? h.YMIN2 : h.YMIN1, hi = rr ? h.YMAX2 : h.YMAX1;
+    for (int j = 3; j <= r[i].COLY[2] + 2; ++j) {
+      XE[j][m + i] = r[i].COLX[j] * (h.XMAX - h.XMIN) / 20000 + h.XMIN;
+      YE[j][m + i] = r[i].COLY[j] * (hi - lo) / 20000 + lo;
+    }
+  }
+  if (!ISUP) {
+    XMIN = h.XMIN, XMAX = h.XMAX;
+    YMIN1 = h.YMIN1, YMAX1 = h.YMAX1, YMIN2 = h.YMIN2, YMAX2 = h.YMAX2;
+    FEX = Fe(XMIN, XMAX);
+    FEY1 = Fe(YMIN1, YMAX1);
+    if (YMAX2 - YMIN2 > 0) FEY2 = Fe(YMIN2, YMAX2);
+    for (int i = 1; i <= n; ++i) {
+      for (int j = 1; j <= 250; ++j) {
+        XEI[j][i] = r[i].COLX[j];
+        YEI[j][i] = r[i].COLY[j];
+      }
+      TYPECOURBE[i] = static_cast<byte>(r[i].COLY[1]);
+    }
+  } else {
+    // Axis of the file's left and right ranges: that of its last curve of each side.
+    bool left_to_right = false, right_to_right = true;
+    for (int i = 1; i <= n; ++i) (r[i].COLY[1] < 20 ? left_to_right : right_to_right) = right[i];
+    double x0 = std::min(XMIN, h.XMIN), x1 = std::max(XMAX, h.XMAX);
+    double l0 = YMIN1, l1 = YMAX1;
+    bool right_used = YMAX2 != 0;
+    double r0 = YMIN2, r1 = YMAX2;
+    auto add = [&](bool to_right, double lo, double hi) {
+      if (!to_right) {
+        l0 = std::min(l0, lo), l1 = std::max(l1, hi);
+      } else if (right_used) {
+        r0 = std::min(r0, lo), r1 = std::max(r1, hi);
+      } else {
+        r0 = lo, r1 = hi, right_used = true;
+      }
+    };
+    add(left_to_right, h.YMIN1, h.YMAX1);
+    if (h.YMAX2 != 0) add(right_to_right, h.YMIN2, h.YMAX2);
+    const bool gx = x0 != XMIN || x1 != XMAX, gl = l0 != YMIN1 || l1 != YMAX1, gr = r0 != YMIN2 || r1 != YMAX2;
+    XMIN = x0, XMAX = x1, YMIN1 = l0, YMAX1 = l1, YMIN2 = r0, YMAX2 = r1;
+    if (gx) FEX = Fe(XMIN, XMAX);
+    if (gl) FEY1 = Fe(YMIN1, YMAX1);
+    if (gr && YMAX2 - YMIN2 > 0) FEY2 = Fe(YMIN2, YMAX2);
+    for (int c = 1; c <= m; ++c) {
+      const int np = std::clamp<int>(YEI[2][c], 0, 248);
+      const bool cr = YEI[1][c] >= 20;
+      for (int j = 3; j <= np + 2; ++j) {
+        if (gx) XEI[j][c] = World(XE[j][c], XMIN, FEX);
+        if (cr ? gr : gl) YEI[j][c] = cr ? World(YE[j][c], YMIN2, FEY2) : World(YE[j][c], YMIN1, FEY1);
+      }
+    }
+    for (int i = 1; i <= n; ++i) {
+      const int c = m + i, q = r[i].COLY[1] % 20;
+      TYPECOURBE[c] = static_cast<byte>(right[i] ? q + 20 : q);
+      XEI[1][c] = r[i].COLX[1];
+      XEI[2][c] = r[i].COLX[2];
+      YEI[1][c] = TYPECOURBE[c];
+      YEI[2][c] = r[i].COLY[2];
+      const bool from_right = r[i].COLY[1] >= 20;
+      const double flo = from_right ? h.YMIN2 : h.YMIN1, fhi = from_right ? h.YMAX2 : h.YMAX1;
+      const bool same_x = h.XMIN == XMIN && h.XMAX == XMAX;
+      const bool same_y = right[i] ? (flo == YMIN2 && fhi == YMAX2) : (flo == YMIN1 && fhi == YMAX1);
+      for (int j = 3; j <= r[i].COLY[2] + 2; ++j) {
+        XEI[j][c] = same_x ? r[i].COLX[j] : World(XE[j][c], XMIN, FEX);
+        YEI[j][c] = same_y ? r[i].COLY[j]
+                           : (right[i] ? World(YE[j][c], YMIN2, FEY2) : World(YE[j][c], YMIN1, FEY1));
+      }
+    }
+  }
+  for (int i = 1; i <= n; ++i) NOMCOURBE[m + i] = r[i].NOM;
+  if (!ISUP || take_legend) LEGENDE = h.LEGTEXTE;
+  if (m + n > 0) CHCOURBE[3] = static_cast<byte>(XEI[2][1]);
+  for (int c = 1; c <= m + n; ++c) {
+    if (YEI[1][c] >= 20) {
+      CHCOURBE[2] = static_cast<byte>(YEI[1][c]);
+    } else {
+      CHCOURBE[1] = static_cast<byte>(YEI[1][c]);
+    }
+  }
+  EXNCOURBE = static_cast<integer>(m + n);
+  NBCOURBE = static_cast<integer>(n);
+}
+
+void FICHIERS(bool MENU, bool LEG) {
+  if (!IGR) {
+    if (PEG) {
+      INITGRAPHIC();
+      PEG = false;
+    } else {
+      TEXTTOGR();
+    }
+    IGR = true;
+    DEFINEWINDOW(0, 0, 1, 1, false);
+    DEFINEWORLD(-2000, -3000, 22000, 22000);
+  }
+  ETATFICH e;
+  e.LECTURE = true;
+  e.ARCHIVE = true;
+  if (MENU) {
+    ISUP = false;
+    if (EXNCOURBE == 0) LEGENDE = "";
+  }
+  CALCULE = false;
+  PBNOUV = true;
+  IAIDE = 9;
+  e.OPT.fill(1);
+  if (!MENU) e.OPT[1] = 2, e.OPT[2] = 2;
+  if (EXNCOURBE == 0) e.OPT[1] = 2;
+  SaveRows(e);
+  if (!Dialog(e, MENU)) {
+    e.ABANDON = true;
+    RestoreRows(e);
+    return;
+  }
+  if (e.LECTURE) {
+    Load(e, MENU, LEG);
+  } else {
+    Save(e);
+  }
+}
+
+}  // namespace kx

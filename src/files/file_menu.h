@@ -1,0 +1,43 @@
+// The file menu: saves the graph held to the archive or to a curve text
+// file, loads a saved graph (replacing or superposed on the curves held),
+// then draws it and offers the graph menu of the experimental graph.
+#pragma once
+
+#include "files/curve_files.h"
+#include "platform/bgi.h"
+
+namespace kx {
+
+// State of one call of the file menu.
+struct ETATFICH {
+  Tab<integer, 1, 12> OPT{};  // option of each group (see the menu's dialog)
+  bool LECTURE = true;        // load, or save
+  bool ARCHIVE = true;        // graph archive, or ".ASF" file
+  bool ABANDON = false;       // left with Escape somewhere
+  Tab<ST40, 1, 3> REPERTOIRE{};  // directory typed for each drive option
+  ST40 CHEMIN;                // drive, ":" and the directory typed
+  STRING NOMF;                // title or file name typed when saving
+  Tab<ST40, 1, 256> LISTE{};  // titles or names of the load listing
+  integer NBLISTE = 0;
+  long PREMIERLISTE = 0;      // archive record of LISTE[1] (the 256 most recent are listed)
+  long NONLISTES = 0;         // older entries left out of the listing
+  GRAPHELU G;                 // buffers of the graph being loaded
+  ASFLU F;
+  Image RANGEES;              // the top six rows under the dialog
+  int H = 0, W = 0;           // row height and character width
+};
+
+// MENU: called from the main menu (else from the experimental setup, to
+// load an ".ASF" curve); LEG: the experimental setup asked for a legend.
+void FICHIERS(bool MENU, bool LEG);
+
+// Places a loaded graph (header h, curves r[1..n]) as the menu does: replaces
+// the curves held, or superposes them when ISUP (axis unions, world units
+// recomputed); takes the legend from h when not superposing or take_legend.
+void PLACEGRAPHE(const ENTETE& h, const Tab<COURBEREC, 1, 20>& r, int n, bool take_legend);
+
+// Draws the loaded graph and runs the experimental graph's menu until its
+// first option. Defined in loaded_graph.cpp.
+void ShowLoadedGraph();
+
+}  // namespace kx

@@ -1,0 +1,115 @@
+// A class's week, by keys only: ethanoic acid titrated by sodium hydroxide
+// is simulated and saved to the archive on drive A:, the program is left;
+// a new run loads the graph, reads a point with the rule, and simulates
+// again with the restored system, which gives the same curve point by point.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "files/curve_files.h"
+#include "frame/main_program.h"
+#include "frame/state.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+#include "support/program_test.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileSession : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    dir_ = fs::path(KX_BUILD_DIR) / "tests-files-tmp" / ("session-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    StartUp();  // the catalogue for Pick
+    simulation_ = Simulation();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    ProgramTest::TearDown();
+  }
+  // A run of the program from its start on the keys given, drive A: in the
+  // test's directory; checks run where the keys run out.
+  void Session(const std::string& keys, const std::function<void()>& checks) {
+    Restart();
+    SetDriveDir('A', dir_.string());
+    Keys(keys);
+    bool checked = false;
+    WaitHook last(presenter(), [&](Machine&) {
+      if (presenter().script_exhausted() && !checked) {
+        checked = true;
+        checks();
+      }
+    });
+    M().SetPresenter(&last);
+    const int code = Run(MainProgram);
+    M().SetPresenter(&presenter());
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(checked);
+  }
+  static std::string Simulation() {
+    return "Enter"                                              // main menu: simulation
+           " Right" + Pick("CH3COOH") + R"("0.1" Enter)"        // beaker
+           " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"     // burette
+           R"( Down "20" Enter)"                                // vm (vo stays 10)
+           " Enter Enter"                                       // header, accept
+           " Enter"                                             // conditions
+           " Enter Enter";                                      // curve choice: pH against v
+  }
+  fs::path dir_;
+  std::string simulation_;
+};
+
+TEST_F(FileSession, SavedSimulationIsLoadedNextWeekAndResumedWithItsSystem) {
+  std::vector<double> xs, ys;
+  int points = 0;
+  // Week 1: simulate, leave the graph menu, files entry: save to the
+  // archive of A: (created on the question), title typed; leave.
+  const std::string save = " Enter Right Right Right Enter Enter Enter Enter \"acide ethanoique\" Enter \"o\"";
+  Session(simulation_ + save, [] { EXPECT_EQ(OMP, 4); });
+  ASSERT_EQ(ArchiveSize("A:"), 1) << "the archive was not written";
+  Session(simulation_, [&] {
+    points = YEI[2][1];
+    for (int j = 3; j <= points + 2; ++j) xs.push_back(XE[j][1]), ys.push_back(YE[j][1]);
+  });
+  ASSERT_GT(points, 20);
+
+  // Week 2: files entry, load (chosen already: nothing is held), archive,
+  // drive A:, first title; on the graph menu the rule reads a point.
+  const std::string load = "Right Right Right Enter Enter Enter Enter";
+  Session(load + " Right Right Right Right Enter Enter", [&] {
+    EXPECT_EQ(EXNCOURBE, 1);
+    EXPECT_EQ(YEI[2][1], points);
+    for (int j = 3; j <= points + 2; ++j) {
+      ASSERT_NEAR(XE[j][1], xs[static_cast<std::size_t>(j - 3)], 20.0 / 20000 + 1e-9) << j;
+      ASSERT_NEAR(YE[j][1], ys[static_cast<std::size_t>(j - 3)], (YMAX1 - YMIN1) / 20000 + 1e-9) << j;
+    }
+    EXPECT_EQ(SELPROD[1].CNOM.str().substr(0, 7), "CH3COOH");
+    EXPECT_EQ(SELPROD[2].CNOM.str().substr(0, 4), "NaOH");
+    EXPECT_EQ(VM, 20);
+    EXPECT_TRUE(PBNOUV);
+    EXPECT_FALSE(CALCULE);
+  });
+
+  // Then back to the main menu and a simulation with the restored system:
+  // the definition, conditions and curve choice accepted as they come.
+  Session(load + " Enter Left Left Left Enter Enter Enter Enter Enter Enter", [&] {
+    ASSERT_TRUE(CALCULE) << "no sweep ran " << IAIDE << IDS << IMS << ICHS << "\n" << Screen().substr(0, 2100);
+    ASSERT_EQ(YEI[2][EXNCOURBE], points);
+    for (int j = 3; j <= points + 2; ++j) {
+      ASSERT_DOUBLE_EQ(XE[j][EXNCOURBE], xs[static_cast<std::size_t>(j - 3)]) << j;
+      ASSERT_DOUBLE_EQ(YE[j][EXNCOURBE], ys[static_cast<std::size_t>(j - 3)]) << j;
+    }
+  });
+}
+
+}  // namespace
+}  // namespace kx
