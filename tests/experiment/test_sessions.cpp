@@ -3,6 +3,7 @@
 // entry panel as it looks while typing, and the graph menu's tools.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,31 @@ TEST_F(Sessions, ASimulationSuperposedOnMeasuredPoints) {
     // The points follow the merged axis.
     EXPECT_EQ(XEI[3][1], RoundInt(2 * FEX));
     EXPECT_TRUE(MatchesPicture("experiment/simulation_over_points", M().fb));
+  });
+}
+
+TEST_F(Sessions, ABufferLawLaidOverASimulatedEthanoicAcidCurve) {
+  // Main menu entry 3 on the simulated curve: superpose (column 1), pH
+  // against v as held; the law of the buffer zone from 1 to 9 ml.
+  const std::string keys = Simulation("Enter Enter") + kLeaveSim + " Right Right Enter Down Enter" +
+                           R"k( "1" Enter "9" Enter "4.8+LOG(X/(10-X))" Enter "n")k";
+  Session(keys, [] {
+    ASSERT_EQ(EXNCOURBE, 2);
+    EXPECT_EQ(XEI[1][2], 2);  // a function curve
+    EXPECT_EQ(TYPECOURBE[2], 2);
+    EXPECT_EQ(YEI[2][2], 150);
+    // Half-way through the buffer zone the law and the simulation agree.
+    const auto law = Points(2);
+    const auto sim = Points(1);
+    double y_law = 0, y_sim = 0;
+    for (const auto& [x, y] : law)
+      if (std::abs(x - 5.0) < 0.04) y_law = y;
+    for (std::size_t k = 1; k < sim.size(); ++k)
+      if (sim[k - 1].first <= 5.0 && sim[k].first >= 5.0) y_sim = sim[k].second;
+    EXPECT_NEAR(y_law, 4.8, 0.01);
+    EXPECT_NEAR(y_sim, 4.8, 0.05);
+    EXPECT_TRUE(BarShows(TMM[32].str()));
+    EXPECT_TRUE(MatchesPicture("experiment/buffer_law_over_ethanoic_acid", M().fb));
   });
 }
 
