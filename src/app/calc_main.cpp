@@ -162,6 +162,8 @@ void ReadCommon(const json& root, double& v0, double& vmax) {
   if (root.contains("PHTAMPON")) {
     TAMPON = true;
     PHTAMPON = Number(root["PHTAMPON"], "PHTAMPON");
+    // As the buffer dialog accepts it.
+    if (!(PHTAMPON > 0 && PHTAMPON < 14)) Bad("PHTAMPON : le pH du tampon doit être entre 0 et 14 (exclus)");
   }
 }
 
@@ -243,6 +245,7 @@ void LoadCatalogue(const json& root) {
   OnlyKeys(root, "", {"beaker", "burette", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"});
   ReadCommon(root, VO, VM);
   RequireDatabases();
+  CheckDatabases();  // a cut file is named before any product reads it
   CatalogueGrid grid;
   BuildCatalogueGrid(grid);
   bool any_cation = false;
@@ -366,9 +369,33 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
   std::stringstream ss;
   ss << in.rdbuf();
   json root;
+  // Where the parser is, so that a number it cannot hold (1e999) is reported
+  // with its field like any other bad value.
+  struct Frame {
+    bool array;
+    std::string key;
+    long index = -1;
+  };
+  std::vector<Frame> where;
+  auto track = [&where](int, json::parse_event_t event, json& parsed) {
+    using E = json::parse_event_t;
+    if ((event == E::object_start || event == E::array_start || event == E::value) && !where.empty() &&
+        where.back().array)
+      ++where.back().index;
+    if (event == E::object_start || event == E::array_start) where.push_back({event == E::array_start, {}});
+    if (event == E::key && !where.empty()) where.back().key = parsed.get<std::string>();
+    if ((event == E::object_end || event == E::array_end) && !where.empty()) where.pop_back();
+    return true;
+  };
   try {
-    root = json::parse(ss.str());
-  } catch (const json::parse_error& e) {
+    root = json::parse(ss.str(), track);
+  } catch (const json::out_of_range&) {
+    std::string field;
+    for (const Frame& f : where)
+      field += f.array ? "[" + std::to_string(f.index + (&f == &where.back() ? 1 : 0)) + "]"
+                       : (field.empty() ? "" : ".") + f.key;
+    Bad((field.empty() ? path : field) + " : nombre trop grand");
+  } catch (const json::exception& e) {
     Bad(path + " : JSON mal formé (" + std::string(e.what()) + ")");
   }
   if (!root.is_object()) Bad(path + " : un objet JSON est attendu");
@@ -401,6 +428,8 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
 
   const std::vector<int> slots = SpeciesSlots();
   const double vmax = g_state.simulation.Vmax;
+  if (vrange.given && std::max(vrange.from, vrange.to) > vmax * (1 + 1e-12))
+    Bad("--v : les volumes vont au-delà de Vmax (" + Num(vmax) + " ml)");
   SimulationState& sim = g_state.simulation;
   int failures = 0, skipped = 0;
 

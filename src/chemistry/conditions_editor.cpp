@@ -602,6 +602,8 @@ void ConditionsEditor::Key(char k) {
       if (k == kCr) Accept();
       return;
     case 2:
+      // KEPT: leaving by this cell undoes nothing, in either mode: the
+      // increments typed stay for the family; Esc is what ends the family.
       if (k == kCr) {
         INVERSE(false);
         ClrScr();

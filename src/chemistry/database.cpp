@@ -98,6 +98,35 @@ void BuildCatalogueGrid(CatalogueGrid& grid) {
   grid[GridEntry(4, 1)] = fresh;
 }
 
+void CheckDatabases() {
+  const long classes = static_cast<long>(Load(kPka).size() / kPkaRecordBytes);
+  const long pairs = static_cast<long>(Load(kPks).size() / kPksRecordBytes);
+  const long expected = static_cast<long>(kPksRows) * kPksCols;
+  if (pairs != expected)
+    Fail(kPks, std::to_string(pairs) + " enregistrements au lieu de " + std::to_string(expected) +
+                   " (table de 40 ligands sur 40 cations incomplète)");
+  std::vector<byte> bytes = Load(kCatalogue);
+  const std::size_t count = bytes.size() / kCatalogueRecordBytes;
+  for (std::size_t k = 0; k < count; ++k) {
+    INPROD p = UnpackInprod(bytes.data() + k * kCatalogueRecordBytes, kCatalogueRecordBytes);
+    const std::string which = "enregistrement " + std::to_string(k + 1) + " (" + ToUtf8(p.CNOM.str()) + ")";
+    std::string fault;
+    if (p.CTI < 1 || p.CTI > kGridCols || p.CTJ < 1 || p.CTJ > kGridRows)
+      fault = "placé en colonne " + std::to_string(p.CTI) + ", ligne " + std::to_string(p.CTJ) +
+              ", hors de la grille de 4 colonnes sur 64 lignes";
+    else if (p.CIAB >= 3 && (p.CIAB > 249 || p.CIAB > classes))
+      fault = "classe acide-base " + std::to_string(p.CIAB) + " absente de PKA.FIC (" + std::to_string(classes) +
+              " classes)";
+    else if (p.CJAB > 4)
+      fault = std::to_string(p.CJAB) + " protons, au plus 4";
+    else if (p.CIPR > kPksRows)
+      fault = "ligand " + std::to_string(p.CIPR) + " hors de PKS.FIC (40 ligands)";
+    else if (p.CJPR > kPksCols)
+      fault = "cation " + std::to_string(p.CJPR) + " hors de PKS.FIC (40 cations)";
+    if (!fault.empty()) Fail(kCatalogue, which + " : " + fault);
+  }
+}
+
 PkaRecord ReadPka(int n) {
   std::vector<byte> r = LoadRecord(kPka, n - 1L, "classe acide-base " + std::to_string(n));
   return UnpackPka(r.data());

@@ -43,6 +43,12 @@ inline int GridEntry(int column, int row) { return column + kGridCols * (row - 1
 // record for the same cell wins), then the new-product entry.
 void BuildCatalogueGrid(CatalogueGrid& grid);
 
+// Start-up check that the three files are whole: whole records, every
+// catalogue record inside the grid and pointing at records that exist, and
+// pks.fic exactly 40 x 40 records. Fatal (as above) on the first fault, so a
+// session never ends halfway on a missing record.
+void CheckDatabases();
+
 PkaRecord ReadPka(int n);            // acid-base class n >= 1
 PksRecord ReadPks(int ligand_row, int cation_col);
 // Display name of ligand row I: "HO-" for row 1, else the base-form name of

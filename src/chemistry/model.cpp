@@ -53,8 +53,23 @@ void AddPair(const PksRecord& rec, int ligand_row, int ligand_sign, int cation_r
     if (rec.logb_fifths[n] > 0) AddComplex(rec.logb_fifths[n] / 5.0, ligand_row, ligand_sign * n, cation_row, 1);
 }
 
+// Whether a product before b has b's constituent and the same ligand (or
+// cation) number: an acid and its salt share one constituent, whose pairs with
+// the new product must enter the model once.
+bool LigandSeen(int b) {
+  for (int a = 1; a < b; ++a)
+    if (PASSAGE[a][1] == PASSAGE[b][1] && SELPROD[a].CIPR == SELPROD[b].CIPR) return true;
+  return false;
+}
+
+bool CationSeen(int b) {
+  for (int a = 1; a < b; ++a)
+    if (PASSAGE[a][1] == PASSAGE[b][1] && SELPROD[a].CJPR == SELPROD[b].CJPR) return true;
+  return false;
+}
+
 // Complexes and precipitates of new product n with the earlier products and
-// with hydroxide, in the order of the products.
+// with hydroxide, in the order of the products; each constituent pairs once.
 int ReadPairs(int n) {
   int dropped = 0;
   const INPROD& N = SELPROD[n];
@@ -63,14 +78,14 @@ int ReadPairs(int n) {
   if (PASSAGE[n][1] == 0) return 0;
   if (N.CJPR > 0) {
     for (int b = 1; b < n; ++b) {
-      if (SELPROD[b].CIPR > 1 && PASSAGE[b][1] > 0)
+      if (SELPROD[b].CIPR > 1 && PASSAGE[b][1] > 0 && !LigandSeen(b))
         AddPair(ReadPks(SELPROD[b].CIPR, N.CJPR), Row(b), 1, Row(n), dropped);
     }
     AddPair(ReadPks(1, N.CJPR), 1, -1, Row(n), dropped);
   }
   if (N.CIPR > 1) {
     for (int b = 1; b < n; ++b) {
-      if (SELPROD[b].CJPR > 0 && PASSAGE[b][1] > 0)
+      if (SELPROD[b].CJPR > 0 && PASSAGE[b][1] > 0 && !CationSeen(b))
         AddPair(ReadPks(N.CIPR, SELPROD[b].CJPR), Row(n), 1, Row(b), dropped);
     }
   }

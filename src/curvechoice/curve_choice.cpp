@@ -156,13 +156,22 @@ void DrawModeRow() {
 }
 
 void DrawBufferRow() {
+  if (!F().buffer_available) {
+    // No box at all: the edges of one drawn while the row was available go
+    // too. Its bottom edge lies on the status line, which is blanked only
+    // where that edge still shows, so that a message there is kept.
+    INVERSE(false);
+    Put(5, 22, Blanks(41));
+    if (CellChar(5, 23) == 0xC0) {  // └
+      SINVERSE();
+      Put(5, 23, Blanks(41));
+      INVERSE(false);
+    }
+    return;
+  }
   INVERSE(F().row == 5);
   CADRE(5, 21, 45, 23, "");
   INVERSE(false);
-  if (!F().buffer_available) {
-    Put(6, 22, Blanks(31));
-    return;
-  }
   Put(10, 22, TMC[30]);
   Put(25, 22, TMC[31]);
   ChoiceColours(5);
@@ -348,9 +357,10 @@ void FinalCoding() {
 
 // --- Keys ----------------------------------------------------------------------
 
+// KEPT: the cycle tests for NCR = 2, the value the row itself sets; a family
+// of more curves, set by the dialog, goes on to superposed with NCR kept.
 void ModeRight() {
-  // Any family (NCR > 1, as the row shows it) goes on to single.
-  if (NCR > 1) {
+  if (NCR == 2) {
     NCR = 1;
   } else if (ISUP) {
     ISUP = false;
@@ -361,7 +371,7 @@ void ModeRight() {
 }
 
 void ModeLeft() {
-  if (NCR > 1) {
+  if (NCR == 2) {
     NCR = 1;
     ISUP = true;
   } else if (ISUP) {

@@ -53,7 +53,9 @@ std::string FormulaPrefix(int quantity, bool spaced) {
 void ReadCoefficient(double& value, int x) {
   do {
     SINVERSE();
-    Put(x, 24, "......");
+    // Blanks rather than a template of six dots: the entry blanks five as it
+    // starts, and the sixth would read as a decimal point after the digits.
+    Put(x, 24, Blanks(6));
     GotoXY(x, 24);
     LIRER(value, ' ');
   } while (!(std::fabs(value) < kCoefficientLimit));
@@ -102,6 +104,8 @@ void ConcentrationIncrements() {
       show(cur, true);
     } else if (k >= '+' && k <= '9') {
       INVERSE(true);
+      // The whole six-column field goes: the entry itself blanks five.
+      Put(56, cur + 9, Blanks(6));
       GotoXY(56, cur + 9);
       // The field is six columns wide: what a longer entry runs over (the
       // units, the box) is put back.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "chemistry/database.h"
 #include "frame/state.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -14,7 +15,7 @@ namespace kx {
 namespace {
 
 // Number at the start of a line, as the original line reader took it:
-// leading blanks skipped, the rest of the line ignored.
+// leading blanks skipped, the rest of the line ignored whatever it holds.
 bool LeadingNumber(const std::string& line, bool real, double& value) {
   const char* p = line.c_str();
   while (*p == ' ' || *p == '\t') ++p;
@@ -27,8 +28,8 @@ bool LeadingNumber(const std::string& line, bool real, double& value) {
     if (v < -32768 || v > 32767) return false;
     value = static_cast<double>(v);
   }
-  if (end == p || errno == ERANGE) return false;
-  return *end == '\0' || *end == ' ' || *end == '\t' || *end == ';';
+  // Whatever follows the number is a comment, punctuation included ("9600,bauds").
+  return end != p && errno != ERANGE;
 }
 
 template <int N, int Size>
@@ -127,6 +128,7 @@ void INITIALISE() {
     }
     if (!present) FatalError(std::string("Fichier ") + f.shown + " absent", 0);
   }
+  CheckDatabases();
 
   // 8. Configuration.
   std::vector<std::string> lines;

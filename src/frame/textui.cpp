@@ -8,6 +8,7 @@
 #include "platform/bgi.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 
 namespace kx {
 namespace {
@@ -102,10 +103,40 @@ char CAR() {
   return c;
 }
 
+namespace {
+
+// The columns an entry has written from its start, so that clearing the field
+// also clears what a long entry or an echoed key ran over: the field shows
+// only what is being typed.
+class EntryField {
+ public:
+  EntryField() : x0_(WhereX()), y0_(WhereY()) {}
+  int x0() const { return x0_; }
+  int y0() const { return y0_; }
+  // After an echo.
+  void Note() {
+    const int reach = WhereY() == y0_ ? WhereX() - x0_ : LineRoom();
+    extent_ = std::max(extent_, reach);
+  }
+  // n blanks, or more to cover what was written; the cursor goes back.
+  void Blank(int n) {
+    GotoXY(x0_, y0_);
+    Write(Blanks(std::min(std::max(n, extent_), LineRoom())));
+    GotoXY(x0_, y0_);
+    extent_ = 0;
+  }
+
+ private:
+  int LineRoom() const { return M().text.win_x2 - M().text.win_x1 + 1 - x0_ + 1; }
+  int x0_, y0_;
+  int extent_ = 0;
+};
+
+}  // namespace
+
 void LIREN(integer& n, char first) {
-  int x0 = WhereX(), y0 = WhereY();
-  Write(Blanks(5));
-  GotoXY(x0, y0);
+  EntryField field;
+  field.Blank(5);
   std::string buf;
   auto keep = [&](char c) {
     if (buf.size() < 6) buf.push_back(c);
@@ -113,6 +144,7 @@ void LIREN(integer& n, char first) {
   if (static_cast<unsigned char>(first) > ' ') {
     keep(first);
     WriteChar(first);
+    field.Note();
   }
   for (;;) {
     char c = ReadKey();
@@ -125,11 +157,13 @@ void LIREN(integer& n, char first) {
       if (IsIntChar(c)) {
         keep(c);
         WriteChar(c);
+        field.Note();
       }
       char last = c;
       while (IsIntChar(last)) {
         last = ReadKey();
         ShowKey(last);
+        field.Note();
         if (IsIntChar(last)) keep(last);
       }
       if (last == kCr || last == 0) {
@@ -138,15 +172,11 @@ void LIREN(integer& n, char first) {
         n = IntValue(buf);
         return;
       }
-      GotoXY(x0, y0);
-      Write(Blanks(6));
-      GotoXY(x0, y0);
+      field.Blank(6);
       buf.clear();
     } else {
       n = 0;
-      GotoXY(x0, y0);
-      Write(Blanks(4));
-      GotoXY(x0, y0);
+      field.Blank(4);
       buf.clear();
     }
   }
@@ -154,18 +184,19 @@ void LIREN(integer& n, char first) {
 
 void LIRER(double& x, char first) {
   if (first == kEsc) return;
-  int x0 = WhereX(), y0 = WhereY();
-  Write(Blanks(5));
-  GotoXY(x0, y0);
+  EntryField field;
+  field.Blank(5);
   std::string buf;
   auto add = [&](char c) {
     if (c == '.' && buf.empty()) {
       buf = "0.";
       Write("0.");
+      field.Note();
       return;
     }
     if (buf.size() < 10) buf.push_back(c);
     WriteChar(c);
+    field.Note();
   };
   if (IsRealChar(first)) add(first);
   for (;;) {
@@ -180,27 +211,29 @@ void LIRER(double& x, char first) {
       char last = c;
       while (IsRealChar(last)) {
         last = ReadKey();
-        if (IsRealChar(last))
+        if (IsRealChar(last)) {
           add(last);
-        else
+        } else {
           ShowKey(last);
+          field.Note();
+        }
       }
       if (last == kCr || last == 0) {
         x = RealValue(buf);
         break;
       }
-      GotoXY(x0, y0);
-      Write(Blanks(5));
-      GotoXY(x0, y0);
+      field.Blank(5);
       if (last == kEsc) break;
       buf.clear();
     } else {
       x = 0;
       buf.clear();
+      // The entry starts again: what the first character showed goes too.
+      field.Blank(0);
       if (CHL == kEsc) break;
     }
   }
-  GotoXY(x0, y0);
+  GotoXY(field.x0(), field.y0());
 }
 
 void CADRE(int x1, int y1, int x2, int y2, std::string_view title) {
@@ -238,6 +271,9 @@ void BECHER() {
 }
 
 std::string TRAITE(double x, int n) {
+  // An infinite or undefined value has no digits: the field is filled with a
+  // mark (the scaling loops below would never end on it).
+  if (!std::isfinite(x)) return std::string(static_cast<std::size_t>(std::max(n, 1)), '*');
   if (x == 0) {
     std::string s = "0.0";
     while (static_cast<int>(s.size()) < n - 2) s += '0';

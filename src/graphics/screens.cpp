@@ -49,6 +49,7 @@ void INITGRAPHIC() {
     WriteLn(Cp437("Erreur lors du passage en mode graphique "));
     WriteLn(Cp437("Problème matériel (équipement défectueux, manque de mémoire)"));
     WriteLn(Cp437("ou programme non installé ( Utiliser KEMCONF)"));
+    M().ending_message = true;
     Halt(1);
   }
   MAXX = static_cast<word>(GetMaxX());

@@ -166,6 +166,8 @@ void Activate(const ModeInfo& info) {
   fb.colors = info.colors;
   fb.display_w = info.display_w;
   fb.display_h = info.display_h;
+  const bool cga_like = info.driver == CGA || info.driver == MCGA || info.driver == ATT400;
+  fb.cga_palette = cga_like && info.colors == 4 ? info.mode : -1;
   fb.pixels.assign(static_cast<std::size_t>(info.width) * info.height, 0);
   fb.active = true;
   g.open = true;

@@ -47,6 +47,7 @@ void ClearExitHandlers() { g_exit_handlers.clear(); }
   WriteLn();
   std::string utf8 = ToUtf8(cp437_message);
   std::fprintf(stderr, "%s\n", utf8.c_str());
+  m.ending_message = true;
   Halt(code);
 }
 

@@ -41,6 +41,9 @@ struct Framebuffer {
   bool active = false;
   // Colour shown for pixel value 0 (the adapter's background register).
   std::uint8_t background = 0;
+  // Four-colour modes of CGA, MCGA and AT&T 400: palette C0..C3 that pixel
+  // values 1..3 show; -1 in every other mode.
+  int cga_palette = -1;
   // Aspect a monitor would show: the picture is stretched to display_w x display_h.
   int display_w = 640;
   int display_h = 480;
@@ -100,6 +103,9 @@ class Machine {
   std::function<void(std::uint8_t)> graphics_teletype;
 
   Presenter* installed = nullptr;  // not owned; null means NullPresenter
+  // The program ends on a message for the user (a missing data file, a bad
+  // configuration): a window keeps it on the screen until a key.
+  bool ending_message = false;
 
   Presenter& presenter() { return installed ? *installed : null_; }
   void SetPresenter(Presenter* p) { installed = p; }

@@ -14,6 +14,9 @@ constexpr std::uint32_t kPalette[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// Colours 1..3 of the four-colour palettes C0..C3, as standard colours.
+constexpr int kCgaPalettes[4][3] = {{10, 12, 14}, {11, 13, 15}, {2, 4, 6}, {3, 5, 7}};
+
 // VGA text cursor: scan lines 13 and 14 of the 16-line cell.
 constexpr int kCursorFirstRow = 13;
 constexpr int kCursorLastRow = 14;
@@ -63,7 +66,14 @@ RgbImage RenderFramebuffer(const Framebuffer& fb) {
     for (int x = 0; x < img.width; ++x) {
       int sx = static_cast<int>(static_cast<long long>(x) * fb.width / img.width);
       std::uint8_t v = fb.at(sx, sy);
-      out[x] = mono ? (v ? 0xFFFFFF : 0x000000) : kPalette[(v == 0 ? fb.background : v) & 0x0F];
+      if (mono)
+        out[x] = v ? 0xFFFFFF : 0x000000;
+      else if (v == 0)
+        out[x] = kPalette[fb.background & 0x0F];
+      else if (fb.cga_palette >= 0 && fb.cga_palette <= 3)
+        out[x] = kPalette[kCgaPalettes[fb.cga_palette][(v - 1) % 3]];
+      else
+        out[x] = kPalette[v & 0x0F];
     }
   }
   return img;

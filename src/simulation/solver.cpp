@@ -146,7 +146,9 @@ void PresenceTest(double threshold, bool recheck, SolveWork& w) {
       product *= c;
     }
     if (!any) continue;  // a precipitate of nothing is never present
-    si = s.LKS[p] != 0 ? si + s.LKS[p] : si - 100;
+    // Every column up to NPR is a precipitate: a constant of exactly 0 (pKs 28
+    // of M(OH)2 with pKe 14) is a real one, not an absence.
+    si += s.LKS[p];
     // KEPT: the coefficient product is taken in 8 bits, unsigned (Zn(OH)2 gives 254).
     int q = static_cast<int>(product & 0xFF);
     if (si > 0 && q != 0 && si / q < bound) {

@@ -302,6 +302,18 @@ TEST_F(EditorTest, EscInTheIncrementsModeEndsTheFamily) {
   EXPECT_EQ(Row(10), std::string(80, ' '));
 }
 
+// The leave cell undoes nothing: the increments just typed and the family stay
+// (only Esc ends the family).
+TEST_F(EditorTest, LeaveCellInTheIncrementsModeKeepsTheFamily) {
+  Constituent(1, "CH3COO-", {4.8}, 1);
+  NCR = 5;
+  EXPECT_EQ(Edit(R"(Down Down Right "0.5" Enter Enter Right Enter)", true), 0);
+  EXPECT_DOUBLE_EQ(DPKA[1][1], 0.5);
+  EXPECT_EQ(NCR, 5);
+  EXPECT_FALSE(IMS);
+  EXPECT_EQ(Row(10), std::string(80, ' '));
+}
+
 // Two constituents, Ag+ and Cl-: the pKs cell of the empty column is reached
 // by Down PgDn Down Down Down Down Right (cell 98).
 const char* const kToPks = "Down PgDn Down Down Down Down Right";

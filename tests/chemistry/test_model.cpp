@@ -316,6 +316,39 @@ TEST_F(ModelTest, SeventhPrecipitateIsDropped) {
   EXPECT_NE(status.find("6 pr"), std::string::npos) << status;
 }
 
+// Two products sharing a constituent (an acid and its salt, or one cation
+// twice) pair with a later cation or ligand once, as the constituent alone does.
+TEST_F(ModelTest, SharedConstituentPairsOnce) {
+  const INPROD kNH4Cl = Product(67, "NH4Cl", 4, 1, 2, 0);
+  const INPROD kCuSalt = Product(96, "Cu2+", 0, 0, 0, 1);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<INPROD, bool>> shared;  // products of one constituent
+    INPROD later;
+  };
+  const Case cases[] = {
+      {"NH4Cl + NH3, then Cu2+", {{kNH4Cl, true}, {kNH3, false}}, kCu},
+      {"NH3 + NH4Cl, then Ag+", {{kNH3, true}, {kNH4Cl, true}}, kAg},
+      {"Cu2+ twice, then NH3", {{kCu, true}, {kCuSalt, false}}, kNH3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    INITIALISE();
+    Add(c.shared[0].first, 0.1, c.shared[0].second);
+    Add(c.later, 0.01, true);
+    const integer complexes = NCPLX, precipitates = NPR;
+    const auto constants = PPKD;
+    ASSERT_GT(complexes, 0);
+    INITIALISE();
+    for (const auto& [product, beaker] : c.shared) Add(product, 0.1, beaker);
+    ASSERT_EQ(NCT, 1);
+    Add(c.later, 0.01, true);
+    EXPECT_EQ(NCPLX, complexes);
+    EXPECT_EQ(NPR, precipitates);
+    for (int k = 1; k <= complexes; ++k) EXPECT_DOUBLE_EQ(PPKD[k], constants[k]) << k;
+  }
+}
+
 // --- Complex table overflow -----------------------------------------------------------
 
 class OverflowTest : public ::testing::Test {

@@ -160,6 +160,8 @@ struct ModeCase {
   int highlight_x;
 };
 
+#define kFamilyOfFive "Right Right Enter \"5\" Enter \"c\" Enter Up Up Up Up Down Down Down Down"
+
 class CurveModes : public CurveChoiceTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(CurveModes, RightAndLeftCycleSingleSuperposedFamily) {
@@ -173,17 +175,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, CurveModes,
                          ::testing::Values(ModeCase{"Right", 1, true, 22}, ModeCase{"Right Right", 2, false, 36},
                                            ModeCase{"Right Right Right", 1, false, 6}, ModeCase{"Left", 2, false, 36},
                                            ModeCase{"Left Left", 1, true, 22},
-                                           ModeCase{"Left Left Left", 1, false, 6}));
-
-TEST_F(CurveChoiceTest, FamilyModeLeftAfterTheDialogGoesToSingle) {
-  // The dialog may set any number of curves; Right from the family mode
-  // still goes to the single curve.
-  Form("Right Right Enter \"5\" Enter \"c\" Enter Up Up Up Up Down Down Down Down Right");
-  EXPECT_TRUE(choice_form.family_shown);
-  EXPECT_EQ(choice_form.row, 4);
-  EXPECT_EQ(NCR, 1);
-  EXPECT_FALSE(ISUP);
-}
+                                           ModeCase{"Left Left Left", 1, false, 6},
+                                           // a family of 5 curves from the dialog is not the NCR = 2 the
+                                           // cycle tests: Right superposes with NCR kept, Left gives 2 curves
+                                           ModeCase{kFamilyOfFive " Right", 5, true, 22},
+                                           ModeCase{kFamilyOfFive " Left", 2, false, 36}));
 
 struct MarkCase {
   const char* moves;  // in the species column, before Enter
@@ -337,8 +333,11 @@ TEST_F(CurveChoiceTest, ClearingARefusalLeavesTheBottomBoxClosed) {
   // leave it open.
   Form(ToQuantities(1) + Rep("Down", 8) + "Enter Down Right " + Rep("Down", 6) + "Right Up");
   ASSERT_EQ(Row(23).find("incompatible"), std::string::npos);
-  EXPECT_EQ(Text(5, 23, 3), "└──");
-  EXPECT_EQ(Text(45, 23, 1), "┘");
+  // Slot 1 is still pH here: no buffer row, the mode row's box is the last.
+  ASSERT_FALSE(choice_form.buffer_available);
+  EXPECT_EQ(Text(5, 21, 3), "└──");
+  EXPECT_EQ(Text(45, 21, 1), "┘");
+  EXPECT_EQ(Text(5, 23, 41), std::string(41, ' '));
 }
 
 TEST_F(CurveChoiceTest, TheConstantTermIsAskedUntilInRangeAndShownInTheFormula) {
@@ -358,8 +357,9 @@ TEST_F(CurveChoiceTest, ASpeciesCoefficientIsAskedWithTheSpeciesName) {
   Form(kPotentialOnA);
   EXPECT_EQ(Text(20, 24, 17), "µ*log(A- )    µ =");
   EXPECT_EQ(Attr(20, 24), kReverse);
-  // The entry field blanks five of the six dots drawn for it.
-  EXPECT_EQ(Text(37, 24, 6), "     .");
+  // The whole six-column field is blank: no dot is left to read as a
+  // decimal point after the digits typed.
+  EXPECT_EQ(Text(37, 24, 6), "      ");
   EXPECT_EQ(Attr(37, 24), kStatus);
 }
 
@@ -380,7 +380,7 @@ TEST_F(CurveChoiceTest, TheBufferRowClosesWhenAnOrdinateBecomesPh) {
   Form(kBufferThenPh);
   EXPECT_TRUE(TAMPON);
   EXPECT_FALSE(choice_form.buffer_available);
-  EXPECT_EQ(Text(6, 22, 31), std::string(31, ' '));
+  EXPECT_EQ(Text(5, 22, 41), std::string(41, ' '));  // the box that was there is gone
 }
 
 TEST_F(CurveChoiceTest, ABufferedChoiceOutlivesItsRow) {
@@ -407,6 +407,10 @@ TEST_F(CurveChoiceTest, NoBufferRowWithoutComplexesOrPrecipitates) {
   Form("Up Up Up Right Up Enter Down Down Down Down");
   EXPECT_FALSE(choice_form.buffer_available);
   EXPECT_EQ(choice_form.row, 4);
+  // No empty box under the mode row: its bottom edge closes the form.
+  EXPECT_EQ(Text(5, 21, 1), "└");
+  EXPECT_EQ(Text(5, 22, 41), std::string(41, ' '));
+  EXPECT_EQ(Text(45, 22, 1), " ");
 }
 
 TEST_F(CurveChoiceTest, NoBufferRowWithAHydroxidePrecipitate) {

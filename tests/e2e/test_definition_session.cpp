@@ -88,4 +88,62 @@ TEST_F(DefinitionSession, ASecondEntryStartsOnTheHeaderWithTheSystem) {
 }
 
 }  // namespace
+// Every number field of the simulation road shows, while it is typed, only
+// what is typed (not the previous value nor the keys a restart threw away),
+// and after the entry the value as formatted. A script ending in the middle
+// of an entry leaves the screen as the user sees it then.
+TEST_F(DefinitionSession, EntryFieldsShowOnlyWhatIsTyped) {
+  const std::string family = Definition() + " Enter" +   // conditions accepted
+                             " Right Right Enter" +       // curve choice: family mode, its dialog
+                             R"( "3" Enter "c")";          // three curves, the increments table
+  struct Case {
+    const char* what;
+    std::string keys;
+    int x, y;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"vo typed over its value", R"(Enter "5")", 18, 20, "5      "},
+      {"vo after a letter threw a long entry away", R"(Enter "1234567l" "5")", 18, 20, "5       "},
+      {"vo after a letter as the first key", R"(Enter "1l")", 18, 20, "       "},
+      {"vo once entered", R"(Enter "5" Enter)", 13, 20, "vo =" + TRAITE(5, 7) + " ml "},
+      {"vm after letters", R"(Enter Up "12ll" "7")", 18, 5, "7      "},
+      {"concentration typed over its value", "Enter Right" + Pick("CH3COOH") + R"("0.1" Enter "2")", 13, 19,
+       "c=2       mol/l"},
+      {"pK of the conditions typed over its value", Definition() + R"( Down Down Right "123456l" "9")", 36, 10,
+       "9     "},
+      {"dvm typed over 0.000", family + R"( Down Down "5")", 56, 12, "5     "},
+      {"dvm once entered", family + R"( Down Down "5" Enter)", 49, 12, "dvm =   5.000 ml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    StartUp();
+    Session(c.keys);
+    EXPECT_EQ(Text(c.x, c.y, static_cast<int>(ToUtf8(c.shown).size())), ToUtf8(c.shown)) << Row(c.y);
+  }
+}
+
+// An acid and its salt, then a cation, picked on the definition screen: each
+// complex and precipitate of the pair enters the model once, as with the
+// base alone.
+TEST_F(DefinitionSession, AnAcidAndItsSaltPairWithACationOnce) {
+  auto beaker = [](std::initializer_list<const char*> products) {
+    std::string keys = "Enter";
+    for (const char* p : products) keys += " Right" + Pick(p) + R"("0.1" Enter)";
+    return keys;
+  };
+  Session(beaker({"NH3", "Cu2+"}));
+  ASSERT_EQ(NCTD, 2);
+  const integer complexes = NCPLX, precipitates = NPR;
+  ASSERT_GT(complexes, 4);
+  Restart();
+  StartUp();
+  Session(beaker({"NH4Cl", "NH3", "Cu2+"}));
+  ASSERT_EQ(NCTD, 3);
+  EXPECT_EQ(NCT, 2);
+  EXPECT_EQ(NCPLX, complexes);
+  EXPECT_EQ(NPR, precipitates);
+}
+
 }  // namespace kx

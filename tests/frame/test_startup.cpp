@@ -75,9 +75,17 @@ TEST_F(StartupTest, FileNamesAreFoundInAnyCase) {
 TEST_F(StartupTest, ConfigurationValuesAndColours) {
   std::string conf = Conf(29);
   conf.replace(0, 1, "9600 bauds");  // line 1 holds 9600, a blank and a word
+  // The comment may start right after the number, with any character.
+  for (const char* line : {"2,imprimante", "3;traceur", "4bauds"}) {
+    auto pos = conf.find(std::string(1, line[0]) + "   commentaire");
+    conf.replace(pos, std::string(1, line[0]).size() + 14, line);
+  }
   WriteFile("conf.fic", conf);
   ASSERT_EQ(Run(INITIALISE), 0);
   EXPECT_EQ(PAR[1], 9600);
+  EXPECT_EQ(PAR[2], 2);
+  EXPECT_EQ(PAR[3], 3);
+  EXPECT_EQ(PAR[4], 4);
   EXPECT_EQ(PAR[7], 7);
   EXPECT_EQ(BEX, 8);
   EXPECT_EQ(BEY, 9);
@@ -103,6 +111,50 @@ TEST_F(StartupTest, BadConfigurationStopsWithTheLineNamed) {
   Restart();
   EXPECT_EQ(Run(INITIALISE), 2);
   EXPECT_NE(Row(1).find("ligne 21"), std::string::npos) << Row(1);
+}
+
+// A database that is not whole is refused before the main menu, naming the
+// file and the fault, instead of ending a session when a record is missing.
+TEST_F(StartupTest, DamagedDatabaseIsReportedAtStart) {
+  auto bytes = [&](const char* name) {
+    std::ifstream in(fs::path(KX_BUILD_DIR) / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // Record 1 of fic1.fic with one byte changed (offsets of the 22-byte layout).
+  auto catalogue_with = [&](std::size_t offset, char value) {
+    std::string s = bytes("fic1.fic");
+    s[offset] = value;
+    return s;
+  };
+  struct Case {
+    const char* file;
+    std::string content;
+    const char* expected;
+  };
+  const std::string pks = bytes("pks.fic");
+  const Case cases[] = {
+      {"pks.fic", "", "PKS.FIC : 0 enregistrements au lieu de 1600"},
+      {"pks.fic", pks.substr(0, pks.size() - 10), "PKS.FIC : 1599 enregistrements"},  // whole records, one short
+      {"pks.fic", pks + std::string(10, '\0'), "PKS.FIC : 1601 enregistrements"},
+      {"pks.fic", pks.substr(0, pks.size() - 3), "PKS.FIC : taille de 15997 octets"},
+      {"pka.fic", bytes("pka.fic").substr(0, 50), "PKA.FIC : taille de 50 octets"},
+      {"fic1.fic", bytes("fic1.fic") + "x", "FIC1.FIC : taille de"},
+      {"fic1.fic", catalogue_with(14, 5), "colonne 5"},
+      {"fic1.fic", catalogue_with(16, char(200)), "classe acide-base 200 absente"},
+      {"fic1.fic", catalogue_with(17, 9), "9 protons"},
+      {"fic1.fic", catalogue_with(18, 41), "ligand 41"},
+      {"fic1.fic", catalogue_with(19, 41), "cation 41"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    for (const DataFile& f : DataFiles()) fs::copy_file(fs::path(KX_BUILD_DIR) / f.file, dir_ / f.file,
+                                                       fs::copy_options::overwrite_existing);
+    WriteFile(c.file, c.content);
+    Restart();
+    EXPECT_EQ(Run(INITIALISE), 2);
+    const std::string shown = Row(1) + Row(2);
+    EXPECT_NE(shown.find(c.expected), std::string::npos) << shown;
+  }
 }
 
 TEST_F(StartupTest, MessagesAreCutToTheirCapacityAndLeftEmptyBeyondTheFile) {

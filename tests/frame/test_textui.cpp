@@ -1,6 +1,8 @@
 // Text-screen helpers, driven by scripted keys and read back from the cells.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "frame/textui.h"
 #include "platform/console.h"
 #include "support/program_test.h"
@@ -135,7 +137,12 @@ INSTANTIATE_TEST_SUITE_P(Paths, TraiteTest,
                                            TraiteCase{123456789.0, 8, " 1.235E8"},    // large
                                            TraiteCase{3.14159, 8, "3.141590"},       // fixed
                                            TraiteCase{-3.14159, 8, "-3.14159"},      // fixed, room for the sign
-                                           TraiteCase{99.5, 7, "99.5000"}, TraiteCase{10, 7, "10.0000"}, TraiteCase{100, 7, "100.000"}, TraiteCase{0.1, 12, "0.1000000000"}));
+                                           TraiteCase{99.5, 7, "99.5000"}, TraiteCase{10, 7, "10.0000"}, TraiteCase{100, 7, "100.000"}, TraiteCase{0.1, 12, "0.1000000000"},
+                                           // values without digits fill the field with a mark, in finite time
+                                           TraiteCase{HUGE_VAL, 8, "********"}, TraiteCase{-HUGE_VAL, 6, "******"},
+                                           TraiteCase{std::nan(""), 8, "********"},
+                                           // the smallest finite value still ends
+                                           TraiteCase{5e-324, 8, " 4.9E-324"}));
 
 TEST_F(TextUiTest, TextOptionCellOfSixUnderlinesItself) {
   ECROPTION(6, 1, 0, false, true, "X");

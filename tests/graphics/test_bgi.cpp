@@ -13,6 +13,7 @@
 #include "platform/fonts.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/machine.h"
+#include "platform/render.h"
 
 namespace kx {
 namespace {
@@ -104,6 +105,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{ATT400, 0, 320, 200, 4, 640, 480}, ModeCase{ATT400, 5, 640, 400, 2, 640, 480},
                       ModeCase{VGA, 0, 640, 200, 16, 640, 480}, ModeCase{VGA, 1, 640, 350, 16, 640, 480},
                       ModeCase{VGA, 2, 640, 480, 16, 640, 480}, ModeCase{PC3270, 0, 720, 350, 2, 720, 540}));
+
+// Colours 1..3 of the four-colour modes are those of palettes C0..C3; the
+// 16-colour modes keep the standard colours.
+TEST_F(BgiTest, FourColourModesShowTheirPalette) {
+  struct Case {
+    int driver, mode;
+    int colours[3];  // standard colours shown by pixel values 1, 2, 3
+  } cases[] = {
+      {CGA, 0, {10, 12, 14}},    {CGA, 1, {11, 13, 15}},    {CGA, 2, {2, 4, 6}},    {CGA, 3, {3, 5, 7}},
+      {MCGA, 0, {10, 12, 14}},   {MCGA, 1, {11, 13, 15}},   {MCGA, 2, {2, 4, 6}},   {MCGA, 3, {3, 5, 7}},
+      {ATT400, 0, {10, 12, 14}}, {ATT400, 1, {11, 13, 15}}, {ATT400, 2, {2, 4, 6}}, {ATT400, 3, {3, 5, 7}},
+      {VGA, 2, {1, 2, 3}},       {EGA, 1, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "driver " << c.driver << " mode " << c.mode);
+    int driver = c.driver, mode = c.mode;
+    InitGraph(driver, mode, "");
+    ASSERT_EQ(GraphResult(), grOk);
+    for (int v = 1; v <= 3; ++v) PutPixel(v - 1, 0, v);
+    RgbImage img = RenderScreen(M());
+    // Column x of the framebuffer starts at display column x * display_w / width.
+    const int sx = img.width / (GetMaxX() + 1);
+    for (int v = 1; v <= 3; ++v)
+      EXPECT_EQ(img.pixels[static_cast<std::size_t>((v - 1) * sx)], PaletteColour(c.colours[v - 1])) << "value " << v;
+    EXPECT_EQ(img.pixels[static_cast<std::size_t>(3 * sx)], PaletteColour(0));
+    CloseGraph();
+  }
+}
 
 TEST_F(BgiTest, DetectChoosesVgaHighResolution) {
   int driver = DETECT, mode = 7;

@@ -275,7 +275,7 @@ TEST_F(Sdl, AnExitHandlerWaitingForAKeyAfterQuitDoesNotHang) {
 
 // ---- Pictures ----
 
-TEST(SdlFit, LargestIntegerScaleCentred) {
+TEST(SdlFit, LargestWholeScaleCentredOrShrunkToFit) {
   struct Case {
     int win_w, win_h, img_w, img_h;
     SdlPresenter::Placement want;
@@ -287,25 +287,39 @@ TEST(SdlFit, LargestIntegerScaleCentred) {
       {1920, 1080, 640, 400, {320, 140, 1280, 800, 2}},
       {1279, 2000, 640, 480, {319, 760, 640, 480, 1}},  // one pixel short of scale 2
       {2560, 1440, 640, 400, {320, 120, 1920, 1200, 3}},
-      {600, 300, 640, 400, {-20, -50, 640, 400, 1}},  // never below 1
+      // Larger than the window: shrunk with the aspect kept, no edge lost.
+      {600, 300, 640, 400, {60, 0, 480, 300, 0}},
+      {640, 480, 720, 540, {0, 0, 640, 480, 0}},      // Hercules in the smallest window
+      {640, 480, 1024, 768, {0, 0, 640, 480, 0}},
+      {800, 480, 1024, 768, {80, 0, 640, 480, 0}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SdlPresenter::Fit(c.win_w, c.win_h, c.img_w, c.img_h), c.want)
         << c.win_w << "x" << c.win_h << " for " << c.img_w << "x" << c.img_h;
 }
 
-TEST_F(Sdl, WindowShowsTheTextScreenWithBlackBorders) {
+TEST(SdlWindow, OpensAtTheLargestWholeFactorFittingTheDesktop) {
+  struct Case {
+    int w, h, scale;
+  } cases[] = {{1920, 1080, 2}, {1366, 768, 1}, {2560, 1440, 2}, {3840, 2160, 4}, {800, 600, 1}, {640, 480, 1}};
+  for (const Case& c : cases) EXPECT_EQ(SdlPresenter::InitialScale(c.w, c.h), c.scale) << c.w << "x" << c.h;
+}
+
+TEST_F(Sdl, TextScreenTakesTheAspectOfTheGraphicsScreen) {
+  // The 640 x 400 text screen fills the 640 x 480 window as a 4:3 graphics
+  // screen does: switching screens does not move the picture.
   M().text.cursor_visible = false;
-  M().text.cell[0][0] = TextCell{0xDB, 0x0C};  // light red block, top left
+  M().text.cell[0][0] = TextCell{0xDB, 0x0C};   // light red block, top left
+  M().text.cell[24][79] = TextCell{0xDB, 0x0A};  // light green block, bottom right
   presenter_->ScreenChanged(M());
   RgbImage shot = presenter_->ReadBack();
-  ASSERT_GT(shot.width, 0);
-  SdlPresenter::Placement p = SdlPresenter::Fit(shot.width, shot.height, 640, 400);
-  EXPECT_EQ(At(shot, p.x, p.y), 0xFF5555u);
-  EXPECT_EQ(At(shot, p.x + 8 * p.scale - 1, p.y + 16 * p.scale - 1), 0xFF5555u);
-  EXPECT_EQ(At(shot, p.x + 8 * p.scale, p.y), 0x000000u);
-  ASSERT_GT(p.y, 0) << "a 640 x 400 screen in a window made for 640 x 480";
-  EXPECT_EQ(At(shot, p.x, p.y - 1), 0x000000u);
+  ASSERT_EQ(shot.width, 640);
+  ASSERT_EQ(shot.height, 480);
+  EXPECT_EQ(At(shot, 0, 0), 0xFF5555u);
+  EXPECT_EQ(At(shot, 7, 18), 0xFF5555u);  // 16 lines of the cell stretched to 19
+  EXPECT_EQ(At(shot, 8, 0), 0x000000u);
+  EXPECT_EQ(At(shot, 639, 479), 0x55FF55u);
+  EXPECT_EQ(At(shot, 632, 461), 0x55FF55u);
 }
 
 TEST_F(Sdl, ResizedWindowScalesByWholeFactors) {
@@ -317,12 +331,12 @@ TEST_F(Sdl, ResizedWindowScalesByWholeFactors) {
   RgbImage shot = presenter_->ReadBack();
   ASSERT_EQ(shot.width, 1400);
   ASSERT_EQ(shot.height, 1000);
-  // Scale 2, centred: the screen covers (60, 100) - (1339, 899).
-  EXPECT_EQ(At(shot, 60, 100), 0xFFFF55u);
-  EXPECT_EQ(At(shot, 59, 100), 0x000000u);
-  EXPECT_EQ(At(shot, 60, 99), 0x000000u);
-  EXPECT_EQ(At(shot, 60 + 15, 100 + 31), 0xFFFF55u);
-  EXPECT_EQ(At(shot, 60 + 16, 100), 0x000000u);
+  // Scale 2 of 640 x 480, centred: the screen covers (60, 20) - (1339, 979).
+  EXPECT_EQ(At(shot, 60, 20), 0xFFFF55u);
+  EXPECT_EQ(At(shot, 59, 20), 0x000000u);
+  EXPECT_EQ(At(shot, 60, 19), 0x000000u);
+  EXPECT_EQ(At(shot, 60 + 15, 20 + 37), 0xFFFF55u);
+  EXPECT_EQ(At(shot, 60 + 16, 20), 0x000000u);
 }
 
 TEST_F(Sdl, WaitingForAKeyShowsTheLatestScreen) {
@@ -336,7 +350,7 @@ TEST_F(Sdl, WaitingForAKeyShowsTheLatestScreen) {
   presenter_->WaitForKey(M());
   EXPECT_EQ(M().keys, (std::deque<std::uint8_t>{27}));
   RgbImage shot = presenter_->ReadBack();
-  SdlPresenter::Placement p = SdlPresenter::Fit(shot.width, shot.height, 640, 400);
+  SdlPresenter::Placement p = SdlPresenter::Fit(shot.width, shot.height, 640, 480);
   EXPECT_EQ(At(shot, p.x + 1, p.y + 1), 0x5555FFu);
 }
 
@@ -356,6 +370,88 @@ TEST_F(Sdl, GraphicsScreenIsShownAtItsMonitorAspect) {
   EXPECT_EQ(At(shot, p.x, p.y), 0xAA0000u);
   EXPECT_EQ(At(shot, p.x + p.w - 1, p.y + p.h - 1), 0x00AA00u);
   EXPECT_EQ(At(shot, p.x + 1, p.y + 1), 0x000000u);
+}
+
+TEST_F(Sdl, ScreensLargerThanTheWindowKeepTheirEdges) {
+  // Hercules is shown at 720 x 540 and 1024 x 768 modes at their size: in
+  // the 640 x 480 window both shrink, and the far corners stay in sight.
+  struct Case {
+    int width, height, display_w, display_h;
+  } cases[] = {{720, 348, 720, 540}, {1024, 768, 1024, 768}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    Framebuffer& fb = M().fb;
+    fb.width = c.width;
+    fb.height = c.height;
+    fb.display_w = c.display_w;
+    fb.display_h = c.display_h;
+    fb.colors = 16;
+    fb.active = true;
+    fb.pixels.assign(static_cast<std::size_t>(c.width) * c.height, 0);
+    for (int x = 0; x < c.width; ++x) fb.at(x, c.height - 1) = 14;  // bottom line: the message bar
+    for (int y = 0; y < c.height; ++y) fb.at(c.width - 1, y) = 12;   // right edge
+    SDL_Delay(20);  // past the frame limit: the change is drawn at once
+    presenter_->ScreenChanged(M());
+    RgbImage shot = presenter_->ReadBack();
+    ASSERT_EQ(shot.width, 640);
+    SdlPresenter::Placement p = SdlPresenter::Fit(shot.width, shot.height, c.display_w, c.display_h);
+    ASSERT_EQ(p.scale, 0);
+    EXPECT_EQ(At(shot, p.x + p.w / 2, p.y + p.h - 1), 0xFFFF55u);
+    EXPECT_EQ(At(shot, p.x + p.w - 1, p.y + p.h / 2), 0xFF5555u);
+  }
+}
+
+TEST_F(Sdl, F11AndAltEnterToggleFullScreen) {
+  SDL_Window* w = SDL_GetWindowFromID(presenter_->window_id());
+  const std::vector<Input> keys[] = {{Key(SDLK_F11)}, {Key(SDLK_RETURN, KMOD_LALT)}};
+  for (const auto& key : keys) {
+    const bool before = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    EXPECT_EQ(Deliver(key), Codes{}) << "no key for the program";
+    const bool after = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    EXPECT_NE(before, after);
+    Deliver(key);
+    EXPECT_EQ(static_cast<bool>(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP), before);
+  }
+  EXPECT_EQ(Deliver({Key(SDLK_F11, KMOD_LSHIFT)}), (Codes{0, 135})) << "shift-F11 is a key of the program";
+}
+
+// A program that ends on a message (a missing data file) keeps it in the
+// window until a key or the close button; a plain end does not wait.
+TEST_F(Sdl, AnEndingMessageStaysUntilAKeyOrTheCloseButton) {
+  struct Case {
+    const char* what;
+    bool message;
+    bool close_button;  // else a key
+    bool waits;
+  } cases[] = {{"message, key", true, false, true},
+               {"message, close button", true, true, true},
+               {"plain end", false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    // The user answers once the message is up: the exit handlers run just
+    // before the window is told of the end.
+    auto answer = [&] {
+      if (c.close_button) {
+        SDL_Event ev;
+        SDL_zero(ev);
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.event = SDL_WINDOWEVENT_CLOSE;
+        ev.window.windowID = presenter_->window_id();
+        SDL_PushEvent(&ev);
+      } else {
+        Send(Key(SDLK_SPACE));
+      }
+    };
+    const int code = RunProgram([&] {
+      AddExitHandler(answer);
+      if (c.message) FatalError("Fichier PKS.FIC absent", 2);
+    });
+    EXPECT_EQ(code, c.message ? 2 : 0) << "the exit code is the program's";
+    SDL_PumpEvents();
+    EXPECT_EQ(SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT), !c.waits) << "the key was taken by the wait";
+    M().ending_message = false;
+  }
 }
 
 TEST_F(Sdl, GraphicsDrawnDuringADelayShows) {
@@ -408,6 +504,9 @@ class SdlSound : public Sdl {
     env_.Set("SDL_AUDIODRIVER", "disk");
     env_.Set("SDL_DISKAUDIOFILE", file_.c_str());
     Sdl::SetUp();
+  }
+  // The device opens at the first tone.
+  void SkipWithoutDevice() {
     if (!presenter_->audio_open()) GTEST_SKIP() << "the disk audio driver is not available";
   }
   void TearDown() override {
@@ -441,7 +540,9 @@ class SdlSound : public Sdl {
 };
 
 TEST_F(SdlSound, BellIsATenthOfASecondAt800Hz) {
+  EXPECT_FALSE(presenter_->audio_open()) << "no device before the first tone";
   presenter_->Bell();
+  SkipWithoutDevice();
   presenter_->Delay(300);
   Tone t = FirstTone();
   EXPECT_EQ(t.samples, 4410u);  // 100 ms at 44100 samples a second
@@ -451,7 +552,10 @@ TEST_F(SdlSound, BellIsATenthOfASecondAt800Hz) {
 }
 
 TEST_F(SdlSound, SoundPlaysItsFrequencyUntilNoSound) {
+  presenter_->NoSound();
+  EXPECT_FALSE(presenter_->audio_open()) << "silence needs no device";
   presenter_->Sound(1000);
+  SkipWithoutDevice();
   presenter_->Delay(200);
   presenter_->NoSound();
   presenter_->Delay(100);

@@ -220,6 +220,44 @@ TEST_F(CalculatorTest, ADropOfPhenolphthaleinLeavesTheCurveAsItIs) {
   EXPECT_TRUE(base_seen);
 }
 
+// An acid with its salt, then a cation: the pair's complexes and precipitates
+// enter once, so the system equals the same totals made from one product of
+// the constituent and a strong acid.
+TEST_F(CalculatorTest, AcidAndSaltPairWithACationOnce) {
+  struct Case {
+    const char* what;
+    const char* two_products;
+    const char* one_product;
+  };
+  const Case cases[] = {
+      {"NH4Cl + NH3, Cu2+",
+       R"({"beaker": [["NH4Cl", 0.1], ["NH3", 0.1], ["Cu2+", 0.01]], "burette": [["HCl", 0.1]], "Vmax": 10})",
+       R"({"beaker": [["NH3", 0.2], ["HCl", 0.1], ["Cu2+", 0.01]], "burette": [["HCl", 0.1]], "Vmax": 10})"},
+      {"H2C2O4 + Na2C2O4, Ca2+",
+       R"({"beaker": [["H2C2O4", 0.05], ["Na2C2O4", 0.05], ["Ca2+", 0.01]], "burette": [["NaOH", 0.1]], "Vmax": 10})",
+       R"({"beaker": [["Na2C2O4", 0.1], ["HCl", 0.1], ["Ca2+", 0.01]], "burette": [["NaOH", 0.1]], "Vmax": 10})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome two = Run(c.two_products, "--v 0:10:2.5");
+    Outcome one = Run(c.one_product, "--v 0:10:2.5");
+    ASSERT_EQ(two.code, 0) << two.err;
+    ASSERT_EQ(one.code, 0) << one.err;
+    ASSERT_EQ(two.rows.size(), 6u);
+    ASSERT_EQ(two.rows.size(), one.rows.size());
+    EXPECT_EQ(two.rows[0], one.rows[0]);  // the same species, each once
+    for (std::size_t r = 1; r < two.rows.size(); ++r) {
+      auto a = Cells(two.rows[r]), b = Cells(one.rows[r]);
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t k = 0; k < a.size(); ++k) {
+        if (a[k] == b[k]) continue;
+        double x = std::stod(a[k]), y = std::stod(b[k]);
+        EXPECT_NEAR(x, y, 1e-7 * std::max(1.0, std::fabs(y))) << "row " << r << " column " << k;
+      }
+    }
+  }
+}
+
 struct Bad {
   const char* what;
   std::string json;
@@ -254,6 +292,14 @@ TEST_F(CalculatorTest, BadInputExitsWithTwoNamingTheField) {
       {"bad range", kEthanoic, "--v 0:10", "--v"},
       {"negative volume", kEthanoic, "--v -1:10:1", "--v"},
       {"V0 zero", R"({"constituents": [], "V0": 0})", "", "V0"},
+      {"number too large for a double", R"({"constituents": [{"name": "A-", "pKa": [4.8, 1e999]}]})", "",
+       "constituents[0].pKa[1] : nombre trop grand"},
+      {"volume too large for a double", R"({"constituents": [], "V0": 1e999})", "", "V0 : nombre trop grand"},
+      {"volumes beyond Vmax", kEthanoic, "--v 0:30:10", "Vmax"},
+      {"buffer pH above 14",
+       R"({"constituents": [{"name": "A-", "pKa": [4.8]}], "PCINI": {"A-": 0.1}, "PHTAMPON": 15})", "", "PHTAMPON"},
+      {"buffer pH of 0", R"({"constituents": [{"name": "A-", "pKa": [4.8]}], "PCINI": {"A-": 0.1}, "PHTAMPON": 0})",
+       "", "PHTAMPON"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.what);

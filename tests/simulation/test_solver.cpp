@@ -237,6 +237,39 @@ TEST_F(SolverTest, PrecipitateWithoutComponentsIsNeverPresent) {
   EXPECT_FALSE(r.present[2]);
 }
 
+// A solubility constant that works out to exactly 0 is still a precipitate:
+// a hydroxide with pKs = n x pKe, or a plain pKs of 0.
+TEST_F(SolverTest, PrecipitateWithConstantOfZeroIsKept) {
+  struct Case {
+    const char* what;
+    SystemSpec spec;
+    double expected_sum;  // of the coefficient-weighted logs at saturation
+  };
+  SystemSpec zinc = testsys::ZincNaOH();
+  zinc.precipitates[0].constant = 28;  // 2 x pKe
+  zinc.buffer = true;
+  zinc.buffer_pH = 9;
+  SystemSpec silver = testsys::ChlorideSilver();
+  silver.precipitates[0].constant = 0;
+  silver.complexes.clear();  // the chloro complexes would keep Ag+ below saturation
+  silver.beaker = {{"Cl-", 2}, {"Ag+", 2}};
+  silver.burette = {{"Cl-", 2}};
+  const Case cases[] = {
+      {"Zn(OH)2 pKs 28", zinc, -18},  // log[Zn2+] = -28 + 2 x pOH
+      {"AgCl pKs 0", silver, 0},      // log[Ag+] + log[Cl-] = 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetState();
+    Load(c.spec);
+    SolveResult r = SolveAt(1);
+    ASSERT_TRUE(r.converged());
+    EXPECT_TRUE(r.present[1]);
+    const double sum = c.spec.buffer ? sim.L[2] : sim.L[2] + sim.L[3];
+    EXPECT_NEAR(sum, c.expected_sum, 1e-6);
+  }
+}
+
 TEST_F(SolverTest, RunWithoutInitialVolumeIsRefused) {
   Load(testsys::EthanoicAcidNaOH());
   VO = 0;

@@ -1,9 +1,12 @@
 #include "platform/sdl/sdl_presenter.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -21,7 +24,24 @@ constexpr int kAudioRate = 44100;
 constexpr Sint16 kAmplitude = 6000;
 constexpr unsigned kBellHz = 800;
 constexpr int kBellMs = 100;
-constexpr int kBaseW = 640, kBaseH = 480;  // the largest screen the program shows
+constexpr int kBaseW = 640, kBaseH = 480;  // every screen is shown at this 4:3 aspect, or scaled to it
+
+// Runs f with standard error sent to /dev/null: the sound library of the host
+// writes its own lines there when it finds no sound card.
+template <typename F>
+void Quietly(F f) {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  f();
+  if (saved >= 0) {
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  if (null >= 0) close(null);
+}
 
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
@@ -45,10 +65,12 @@ struct SdlPresenter::Impl {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int texture_w = 0, texture_h = 0;
+  int shown_w = 0, shown_h = 0;  // the size the texture stands for on a monitor
   std::string open_error;
   bool error_reported = false;
 
   SDL_AudioDeviceID audio = 0;
+  bool audio_tried = false;  // the device is opened at the first tone, once
   int audio_rate = kAudioRate;
   // Guarded by the audio device lock: the callback runs on SDL's audio thread.
   unsigned tone_hz = 0;
@@ -93,7 +115,10 @@ struct SdlPresenter::Impl {
     pending.clear();
   }
   void Quit();
-  void SetTone(unsigned hz, int bell_samples);
+  void ToggleFullScreen();
+  // bell > 0 rings the bell, bell = 0 stops it, bell < 0 sets the tone to hz.
+  void SetTone(unsigned hz, int bell);
+  void WaitAtEnd();
 };
 
 void SdlPresenter::Impl::Open() {
@@ -103,9 +128,8 @@ void SdlPresenter::Impl::Open() {
     return;
   }
   int scale = 1;
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-    scale = std::max(1, std::min(usable.w * 9 / 10 / kBaseW, usable.h * 9 / 10 / kBaseH));
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) scale = InitialScale(desktop.w, desktop.h);
   window = SDL_CreateWindow("Kemitrax", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kBaseW * scale,
                             kBaseH * scale, SDL_WINDOW_RESIZABLE);
   if (!window) {
@@ -122,12 +146,16 @@ void SdlPresenter::Impl::Open() {
     return;
   }
   SDL_StartTextInput();
-  OpenAudio();
 }
 
 void SdlPresenter::Impl::OpenAudio() {
-  // No sound device is normal on many hosts: the program then runs silent.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  if (audio_tried) return;
+  audio_tried = true;
+  // No sound device is normal on many hosts: the program then runs silent,
+  // without the sound library's complaints on standard error.
+  bool ok = false;
+  Quietly([&] { ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; });
+  if (!ok) return;
   SDL_AudioSpec want;
   SDL_zero(want);
   want.freq = kAudioRate;
@@ -137,7 +165,7 @@ void SdlPresenter::Impl::OpenAudio() {
   want.callback = &Impl::AudioCallback;
   want.userdata = this;
   SDL_AudioSpec have;
-  audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  Quietly([&] { audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); });
   if (audio == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
@@ -167,8 +195,11 @@ void SdlPresenter::Impl::AudioCallback(void* self, Uint8* stream, int len) {
   }
 }
 
-void SdlPresenter::Impl::SetTone(unsigned hz, int bell_samples) {
+void SdlPresenter::Impl::SetTone(unsigned hz, int bell) {
+  // Silence needs no device: a session without a tone never opens one.
+  if (!audio && (hz > 0 || bell > 0)) OpenAudio();
   if (!audio) return;
+  const int bell_samples = bell > 0 ? audio_rate * kBellMs / 1000 : bell;
   SDL_LockAudioDevice(audio);
   if (bell_samples >= 0) bell_samples_left = bell_samples;
   else tone_hz = std::min<unsigned>(hz, static_cast<unsigned>(audio_rate / 2));
@@ -208,7 +239,7 @@ void SdlPresenter::Impl::Compose() {
   if (!texture) return;
   int out_w = 0, out_h = 0;
   SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-  Placement p = Fit(out_w, out_h, texture_w, texture_h);
+  Placement p = Fit(out_w, out_h, shown_w, shown_h);
   SDL_Rect dst{p.x, p.y, p.w, p.h};
   SDL_RenderCopy(renderer, texture, nullptr, &dst);
 }
@@ -221,7 +252,12 @@ void SdlPresenter::Impl::Present() {
 
 void SdlPresenter::Impl::Draw(Machine& m) {
   if (!renderer || quitting) return;
-  Upload(RenderScreen(m, BlinkOn()));
+  RgbImage img = RenderScreen(m, BlinkOn());
+  // The text screen (640 x 400 cells) takes the 4:3 aspect of a monitor, as
+  // the graphics screens do: switching screens does not move the picture.
+  shown_w = img.width;
+  shown_h = m.fb.active ? img.height : img.width * 3 / 4;
+  Upload(img);
   Present();
   last_draw_ms = Now();
   drawn = true;
@@ -278,6 +314,7 @@ void SdlPresenter::Impl::KeyDown(const SDL_Keysym& key) {
   const bool num_lock = key.mod & KMOD_NUM;
   const SDL_Keycode k = key.sym;
   if (k >= SDLK_F1 && k <= SDLK_F10) return Extended(FunctionKeyScan(static_cast<int>(k - SDLK_F1) + 1, shift, ctrl, alt));
+  if (k == SDLK_F11 && !shift && !ctrl && !alt) return ToggleFullScreen();
   if (k == SDLK_F11 || k == SDLK_F12) return Extended(FunctionKeyScan(k == SDLK_F11 ? 11 : 12, shift, ctrl, alt));
   // With Num Lock on the keypad types digits, which arrive as text events.
   auto keypad = [&](std::uint8_t scan) {
@@ -309,11 +346,7 @@ void SdlPresenter::Impl::KeyDown(const SDL_Keysym& key) {
     case SDLK_TAB: return shift ? Extended(15) : pending.push_back(9);
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      if (alt) {
-        bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        return;
-      }
+      if (alt) return ToggleFullScreen();
       return pending.push_back(13);
     case SDLK_PAUSE:
       if (ctrl) Quit();  // Ctrl-Break
@@ -335,6 +368,41 @@ void SdlPresenter::Impl::Text(std::string_view utf8) {
     if (c < 0x20 || c == 0x7F) continue;
     int b = UnicodeToCp437(c);
     if (b > 0) pending.push_back(static_cast<std::uint8_t>(b));
+  }
+}
+
+void SdlPresenter::Impl::ToggleFullScreen() {
+  if (!window) return;
+  const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (renderer) Present();
+}
+
+// The program has ended on a message: the window keeps it until a key is
+// pressed or the window is closed. The end is under way, so neither may end
+// the program again.
+void SdlPresenter::Impl::WaitAtEnd() {
+  pending.clear();
+  for (;;) {
+    SDL_Event ev;
+    if (!SDL_WaitEventTimeout(&ev, 250)) continue;
+    if (ev.type == SDL_QUIT) return;
+    if (ev.type == SDL_WINDOWEVENT) {
+      if (ev.window.event == SDL_WINDOWEVENT_CLOSE) return;
+      if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          ev.window.event == SDL_WINDOWEVENT_RESIZED)
+        Present();
+    }
+    if (ev.type == SDL_KEYDOWN) {
+      const SDL_Keycode k = ev.key.keysym.sym;
+      const bool modifier = k == SDLK_LSHIFT || k == SDLK_RSHIFT || k == SDLK_LCTRL || k == SDLK_RCTRL ||
+                            k == SDLK_LALT || k == SDLK_RALT || k == SDLK_LGUI || k == SDLK_RGUI;
+      if (k == SDLK_F11 || ((ev.key.keysym.mod & KMOD_ALT) && k == SDLK_RETURN)) {
+        ToggleFullScreen();
+        continue;
+      }
+      if (!modifier) return;
+    }
   }
 }
 
@@ -419,7 +487,7 @@ void SdlPresenter::Delay(std::uint32_t ms) {
 
 void SdlPresenter::Sound(unsigned hz) { impl_->SetTone(hz, -1); }
 void SdlPresenter::NoSound() { impl_->SetTone(0, -1); }
-void SdlPresenter::Bell() { impl_->SetTone(0, impl_->audio_rate * kBellMs / 1000); }
+void SdlPresenter::Bell() { impl_->SetTone(0, 1); }
 
 void SdlPresenter::ScreenChanged(Machine& m) {
   Impl& p = *impl_;
@@ -436,6 +504,7 @@ void SdlPresenter::ProgramEnds(Machine& m, int) {
   Impl& p = *impl_;
   if (!p.window || p.quitting) return;
   p.Draw(m);
+  if (m.ending_message) p.WaitAtEnd();
   // Let a bell in progress finish, then silence the speaker.
   if (p.audio) {
     for (int i = 0; i < 40; ++i) {
@@ -473,12 +542,29 @@ RgbImage SdlPresenter::ReadBack() {
 SdlPresenter::Placement SdlPresenter::Fit(int window_w, int window_h, int image_w, int image_h) {
   Placement p;
   if (image_w <= 0 || image_h <= 0) return p;
-  p.scale = std::max(1, std::min(window_w / image_w, window_h / image_h));
-  p.w = image_w * p.scale;
-  p.h = image_h * p.scale;
+  p.scale = std::min(window_w / image_w, window_h / image_h);
+  if (p.scale >= 1) {
+    p.w = image_w * p.scale;
+    p.h = image_h * p.scale;
+  } else {
+    // Larger than the window: shrunk to fit, keeping its aspect, so that no
+    // edge (menu bar, message bar) is lost.
+    p.scale = 0;
+    if (static_cast<long long>(window_w) * image_h <= static_cast<long long>(window_h) * image_w) {
+      p.w = std::max(window_w, 1);
+      p.h = std::max(static_cast<int>(static_cast<long long>(image_h) * p.w / image_w), 1);
+    } else {
+      p.h = std::max(window_h, 1);
+      p.w = std::max(static_cast<int>(static_cast<long long>(image_w) * p.h / image_h), 1);
+    }
+  }
   p.x = (window_w - p.w) / 2;
   p.y = (window_h - p.h) / 2;
   return p;
+}
+
+int SdlPresenter::InitialScale(int desktop_w, int desktop_h) {
+  return std::max(1, std::min(desktop_w * 9 / 10 / kBaseW, desktop_h * 9 / 10 / kBaseH));
 }
 
 }  // namespace kx

@@ -14,8 +14,9 @@ namespace kx {
 
 class SdlPresenter final : public Presenter {
  public:
-  // Opens the window and, when the host has one, the sound device. A window
-  // that cannot open is reported (FatalError, code 3) at the first use.
+  // Opens the window; the sound device is opened at the first tone, when the
+  // host has one. A window that cannot open is reported (FatalError, code 3)
+  // at the first use.
   SdlPresenter();
   ~SdlPresenter() override;
   SdlPresenter(const SdlPresenter&) = delete;
@@ -42,13 +43,17 @@ class SdlPresenter final : public Presenter {
   // What the window shows now, read back from the renderer at its output size.
   RgbImage ReadBack();
 
-  // Where an image goes in a window: the largest integer scale that fits
-  // (at least 1), centred; the rest of the window is black.
+  // Where an image goes in a window: the largest whole scale that fits,
+  // centred, the rest of the window black; an image larger than the window
+  // is shrunk to fit with its aspect kept (scale 0).
   struct Placement {
     int x = 0, y = 0, w = 0, h = 0, scale = 1;
     bool operator==(const Placement&) const = default;
   };
   static Placement Fit(int window_w, int window_h, int image_w, int image_h);
+  // Whole factor of the 640 x 480 window at start: the largest that fits 90 %
+  // of the desktop, at least 1.
+  static int InitialScale(int desktop_w, int desktop_h);
 
  private:
   struct Impl;
