@@ -12,6 +12,7 @@
 #include "frame/main_program.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/machine.h"
+#include "platform/printer.h"
 #include "platform/sdl/sdl_presenter.h"
 
 namespace {
@@ -23,8 +24,19 @@ std::string SelfPath(const char* argv0) {
   return argv0;
 }
 
+const char kHelp[] =
+    "usage : kemitrax [--headless SCRIPT --out DOSSIER] [--lpt1 DEST]\n"
+    "  --headless SCRIPT  touches lues dans SCRIPT, sans fenêtre\n"
+    "  --out DOSSIER      écrans enregistrés dans DOSSIER (avec --headless)\n"
+    "  --lpt1 DEST        imprimante du premier port parallèle :\n"
+    "                     pdf:MODELE  imprimante ESC/P émulée, un PDF par impression\n"
+    "                                 (défaut pdf:impression-%03d.pdf, le premier numéro libre)\n"
+    "                     raw:CHEMIN  octets tels quels, ajoutés à un fichier ou envoyés\n"
+    "                                 à un périphérique (/dev/usb/lp0)\n"
+    "  --help             cette aide\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage : kemitrax [--headless SCRIPT --out DOSSIER]\n");
+  std::fputs(kHelp, stderr);
   return 2;
 }
 
@@ -39,6 +51,17 @@ int main(int argc, char** argv) {
       script_path = argv[++i];
     } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       out_dir = argv[++i];
+    } else if (std::strcmp(argv[i], "--lpt1") == 0 && i + 1 < argc) {
+      kx::PrinterDestination dest;
+      std::string error;
+      if (!kx::ParsePrinterDestination(argv[++i], dest, error)) {
+        std::fprintf(stderr, "kemitrax : %s\n", error.c_str());
+        return 2;
+      }
+      kx::LPT1().SetDestination(dest);
+    } else if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kHelp, stdout);
+      return 0;
     } else {
       return Usage();
     }

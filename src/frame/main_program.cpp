@@ -5,6 +5,7 @@
 #include "frame/textui.h"
 #include "graphics/graphics.h"
 #include "platform/console.h"
+#include "printing/print_menu.h"
 #include "simulation/simul.h"
 
 namespace kx {
@@ -14,6 +15,9 @@ void PerformEntry(int entry) {
   switch (entry) {
     case 1:
       SIMUL();
+      break;
+    case 5:
+      IMPRIMER();
       break;
     default:
       // Experimental graphs, files and printing come later.
