@@ -2,7 +2,8 @@
 # whole test suite; both install what is missing first (as root) and configure.
 
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data \
-            nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev hp2xx socat
+            nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
+            libcairo2-dev fonts-dejavu-core poppler-utils hp2xx socat
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps build run test test-build bench clean

@@ -16,6 +16,7 @@
 #include "platform/headless/headless_presenter.h"
 #include "platform/machine.h"
 #include "platform/serial.h"
+#include "platform/printer.h"
 #include "platform/sdl/sdl_presenter.h"
 
 namespace {
@@ -28,7 +29,10 @@ std::string SelfPath(const char* argv0) {
 }
 
 const char kUsage[] =
-    "usage : kemitrax [--drive A=DOSSIER]... [--headless SCRIPT --out DOSSIER] [--com1 DEST] ... [--com4 DEST]\n"
+    "usage : kemitrax [--drive A=DOSSIER]... [--headless SCRIPT --out DOSSIER] [--lpt1 DEST]\n"
+    "                 [--com1 DEST] ... [--com4 DEST]\n"
+    "  --headless SCRIPT  touches lues dans SCRIPT, sans fenêtre\n"
+    "  --out DOSSIER      écrans enregistrés dans DOSSIER (avec --headless)\n"
     "  --drive L=DOSSIER  le lecteur L: (A, B ou C) est le dossier DOSSIER\n"
     "                     (par défaut : le dossier courant)\n"
     "  --comN DEST   ce qui est relié au port série COMN :\n"
@@ -38,7 +42,13 @@ const char kUsage[] =
     "                                  plotter:trace-%03d dans le dossier courant)\n"
     "                file:CHEMIN       sortie ajoutée à CHEMIN, entrée lue dans CHEMIN\n"
     "                pty               un pseudo-terminal, son nom écrit sur la sortie d'erreur\n"
-    "                none              rien (défaut de COM2 à COM4)\n";
+    "                none              rien (défaut de COM2 à COM4)\n"
+    "  --lpt1 DEST        imprimante du premier port parallèle :\n"
+    "                     pdf:MODELE  imprimante ESC/P émulée, un PDF par impression\n"
+    "                                 (défaut pdf:impression-%03d.pdf, le premier numéro libre)\n"
+    "                     raw:CHEMIN  octets tels quels, ajoutés à un fichier ou envoyés\n"
+    "                                 à un périphérique (/dev/usb/lp0)\n"
+    "  --help             cette aide\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -82,6 +92,14 @@ int main(int argc, char** argv) {
       ++i;
     } else if (std::strcmp(argv[i], "--drive") == 0 && i + 1 < argc) {
       drives.emplace_back(argv[++i]);
+    } else if (std::strcmp(argv[i], "--lpt1") == 0 && i + 1 < argc) {
+      kx::PrinterDestination dest;
+      std::string error;
+      if (!kx::ParsePrinterDestination(argv[++i], dest, error)) {
+        std::fprintf(stderr, "kemitrax : %s\n", error.c_str());
+        return 2;
+      }
+      kx::LPT1().SetDestination(dest);
     } else if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
       return 0;

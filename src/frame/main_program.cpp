@@ -7,6 +7,7 @@
 #include "graphics/graphics.h"
 #include "experiment/exper.h"
 #include "platform/console.h"
+#include "printing/print_menu.h"
 #include "simulation/simul.h"
 
 namespace kx {
@@ -26,16 +27,15 @@ void PerformEntry(int entry) {
     case 4:
       FICHIERS(true, true);
       break;
+    case 5:
+      IMPRIMER();
+      break;
     default:
-      // Printing comes later.
-      NotYetAvailable();
       break;
   }
 }
 
 }  // namespace
-
-void NotYetAvailable() { MES(Cp437("Cette fonction n'est pas encore disponible")); }
 
 void MENUPRINC(int a, int b, bool all) {
   ECROPTION(6, a, 0, IGR, true, TMC[a]);

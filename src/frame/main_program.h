@@ -19,7 +19,4 @@ void LeaveProgram();
 // The whole run.
 void MainProgram();
 
-// Top routines of the menu entries not built yet say so on the status line.
-void NotYetAvailable();
-
 }  // namespace kx

@@ -81,7 +81,7 @@ std::string ShortPrecipitateName(const ST20& name) {
   return s;
 }
 
-void ShowPrecipitates() {
+void ShowPrecipitatesBar() {
   int npr = std::clamp<int>(NPR, 0, ORDPR.hi);
   int m = 0;
   for (int p = 1; p <= npr; ++p)
@@ -315,7 +315,7 @@ void MARQUECOURBES(int first, int last, bool full) {
   }
 
   if (full) {
-    if (NPR > 0 && CALCULE) ShowPrecipitates();
+    if (NPR > 0 && CALCULE) ShowPrecipitatesBar();
     MESGR(legend);
     CH = CAR();
     SetColor(COULEUR[1]);
@@ -541,5 +541,7 @@ void RAPPELER() {
   }
   SORTIE();
 }
+
+void ShowPrecipitates() { ShowPrecipitatesBar(); }
 
 }  // namespace kx

@@ -44,5 +44,9 @@ void EFFACE();
 void RECADRE();
 // Draws every stored curve again.
 void RAPPELER();
+// The precipitates of the last simulation, in their order of appearance, as
+// cells of the top bar: "Pt", the order, ":" and the name cut after its
+// first blank from the fourth character on.
+void ShowPrecipitates();
 
 }  // namespace kx

@@ -46,17 +46,17 @@ std::string Int(long v) { return std::to_string(v); }
 // The single output primitive: Esc read before a command still lets that
 // command go, and skips every later one.
 void Send(Plot& p, const std::string& command) {
-  if (PS().print_abort) return;
+  if (PS().abort) return;
   if (KeyPressed()) {
     CH = CAR();
-    if (CH == kEsc) PS().print_abort = true;
+    if (CH == kEsc) PS().abort = true;
   }
   AuxWrite(p.file, command);
-  if (p.file.given_up) PS().print_abort = true;
+  if (p.file.given_up) PS().abort = true;
 }
 
 void Pause(const Plot& p) {
-  if (p.paced && !PS().print_abort) Delay(kLabelPauseMs);
+  if (p.paced && !PS().abort) Delay(kLabelPauseMs);
 }
 
 enum Kind { kAbscissa = 1, kFirst = 2, kSecond = 3 };
@@ -273,7 +273,7 @@ bool Stalled(int port) {
   char key = CAR();
   CH = key;
   if (key == kEsc) {
-    PS().print_abort = true;
+    PS().abort = true;
     return false;
   }
   MESGR(LEGENDE.str());
@@ -315,7 +315,7 @@ void TRACEUR() {
   p.paced = AuxLine(p.file).Paced();
   AuxRewrite(p.file);
 
-  if (!PS().print_abort) {
+  if (!PS().abort) {
     Send(p, "IN;");
     Send(p, "LT;");
     Send(p, "VS 10;");
@@ -324,21 +324,21 @@ void TRACEUR() {
     Send(p, "SP 1;PU 0,0;PD;PA 0," + q + " " + w + "," + q + " " + w + ",0 0,0;");
     Send(p, "PU;");
 
-    if (!PS().print_abort) {
+    if (!PS().abort) {
       for (int i = 1; i <= 20; ++i) p.ticks[i] = 0;
       if (double f = Graduate(p, kAbscissa, XMIN, XMAX); f > 0) FEX = f;
     }
-    if (!PS().print_abort) {
+    if (!PS().abort) {
       bool simulated = false;
       for (int i = 1; i <= std::min<int>(EXNCOURBE, 20); ++i)
         if (XEI[1][i] == 0) simulated = true;
       if (double f = Graduate(p, kFirst, YMIN1, YMAX1); f > 0) FEY1 = f;
       FEY2 = Graduate(p, kSecond, YMIN2, YMAX2);
-      if (!PS().print_abort) Legend(p);
-      if (!PS().print_abort && simulated && PS().plot_annotate) Constants(p);
+      if (!PS().abort) Legend(p);
+      if (!PS().abort && simulated && PS().annotate) Constants(p);
     }
     for (int r = 1; r <= std::min<int>(EXNCOURBE, 20); ++r) {
-      if (PS().print_abort) continue;
+      if (PS().abort) continue;
       Curve(p, r);
     }
     Send(p, "PU;PA 0,0;SP 0;");
@@ -347,7 +347,7 @@ void TRACEUR() {
   std::string written = AuxClose(p.file);
   std::string port = "COM" + std::to_string(PAR[3]);
   std::string done;
-  if (PS().print_abort) done = "Tracé interrompu (" + port + ")";
+  if (PS().abort) done = "Tracé interrompu (" + port + ")";
   else done = "Tracé terminé (" + port + ")";
   if (!written.empty()) done += " - " + written;
   MESGR(Cp437(done));

@@ -9,8 +9,8 @@
 namespace kx {
 
 // Plots the curve store (frame, graduation, legend, constants when
-// annotating, curves). Reads plot_width_cm, plot_height_cm, plot_annotate
-// and print_abort of the print request, and BEX, BEY; Esc sets print_abort
+// annotating, curves). Reads plot_width_cm, plot_height_cm, annotate
+// and abort of the print request, and BEX, BEY; Esc sets abort
 // and stops the output at the next command. A configuration it cannot use
 // is refused with a message naming the conf.fic line.
 void TRACEUR();

@@ -60,7 +60,7 @@ TEST_F(ProgramBinary, ScriptedSessionMovesThroughTheMenuAndLeaves) {
   EXPECT_EQ(ScreenCount(), 12);
   std::string first = Screen(1);
   EXPECT_NE(first.find("Sélectionner (<- ->) l'option souhaitée et valider"), std::string::npos);
-  EXPECT_NE(Screen(6).find("pas encore disponible"), std::string::npos);
+  EXPECT_NE(Screen(6).find("Imprimer : tracez d'abord un graphe"), std::string::npos);
   // png asks for a picture of the next screen recorded.
   EXPECT_TRUE(fs::exists(dir_ / "out" / "screen-006.png"));
   EXPECT_FALSE(fs::exists(dir_ / "out" / "screen-005.png"));

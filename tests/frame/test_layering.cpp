@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 TEST(Layering, HostHeadersOnlyUnderThePlatformFolder) {
   const fs::path src = fs::path(KX_SOURCE_DIR) / "src";
   const fs::path platform = src / "platform";
-  const char* host[] = {"<SDL", "<termios", "<png", "<zlib", "<sys/ioctl", "<X11"};
+  const char* host[] = {"<SDL", "<termios", "<png", "<zlib", "<sys/ioctl", "<X11", "<cairo", "<fontconfig"};
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(src)) {
     if (!entry.is_regular_file()) continue;

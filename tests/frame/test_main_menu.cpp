@@ -51,9 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, MenuMoves,
                                            MoveCase{"\"M\" \"M\" \"K\"", 2},  // capitals act like the arrows
                                            MoveCase{"\"x\" Up", 1}));
 
-TEST_F(MainMenuTest, UnbuiltEntriesSaySoAndTheMenuReturns) {
+TEST_F(MainMenuTest, PrintingWithoutAGraphSaysSoAndTheMenuReturns) {
   Session("Right Right Right Right Enter");
-  EXPECT_NE(Row(23).find("pas encore disponible"), std::string::npos) << Row(23);
+  EXPECT_NE(Row(23).find("tracez d'abord un graphe"), std::string::npos) << Row(23);
   EXPECT_EQ(Highlighted(), 5);
 }
 

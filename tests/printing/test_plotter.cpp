@@ -219,7 +219,7 @@ TEST_F(PlotterTest, ConstantsBlock) {
                      "PA -3000,2400;LB CuL" + kEtx;
   std::string s = Plot();
   EXPECT_NE(s.find(want), std::string::npos) << s;
-  g_state.printing.plot_annotate = false;
+  g_state.printing.annotate = false;
   EXPECT_EQ(Plot().find("pKi"), std::string::npos);
 }
 
@@ -271,7 +271,7 @@ TEST_F(PlotterTest, EscapeDuringGraduationSendsOneMoreCommand) {
   EscLine* esc = line.get();
   AttachSerialPort(1, std::move(line));
   Run([] { TRACEUR(); });
-  EXPECT_TRUE(g_state.printing.print_abort);
+  EXPECT_TRUE(g_state.printing.abort);
   // Esc is seen before the next command, which still goes out.
   std::string tail = esc->sent.substr(esc->sent.find("XT;"));
   EXPECT_EQ(tail, "XT;SI .1,.15;");
@@ -280,7 +280,7 @@ TEST_F(PlotterTest, EscapeDuringGraduationSendsOneMoreCommand) {
 
 TEST_F(PlotterTest, AbortBeforeThePlotSendsNothing) {
   SmallGraph();
-  g_state.printing.print_abort = true;
+  g_state.printing.abort = true;
   EXPECT_EQ(Plot(), "");
   EXPECT_EQ(loop->inits(), 1);  // the port is still opened and closed
 }
@@ -322,7 +322,7 @@ TEST_F(PlotterTest, StalledPlotterAsksAndEscapeAbandons) {
   Keys("\"x\" Esc");
   std::uint64_t t0 = ClockMs();
   EXPECT_EQ(Plot(), "");
-  EXPECT_TRUE(g_state.printing.print_abort);
+  EXPECT_TRUE(g_state.printing.abort);
   EXPECT_GE(ClockMs() - t0, 2 * kAuxStallMs);  // a key other than Esc waited once more
   EXPECT_TRUE(BarShows(Cp437("Tracé interrompu (COM1)")));
 }

@@ -1,0 +1,83 @@
+// PDF pages of the emulated printer, through cairo.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include "platform/cp437.h"
+#include "platform/printer.h"
+
+namespace kx {
+namespace {
+
+constexpr double kPageWidthPt = 595.276;   // A4, 210 mm
+constexpr double kPageHeightPt = 841.890;  // 297 mm
+// The 8-inch line centred on the sheet; a third of an inch at the top.
+constexpr double kLeftPt = (kPageWidthPt - 8 * 72.0) / 2;
+constexpr double kTopPt = 24.0;
+
+double XPt(int x) { return kLeftPt + x * 72.0 / kEscpUnitsPerInchX; }
+double YPt(int y) { return kTopPt + y * 72.0 / kEscpUnitsPerInchY; }
+
+void DrawImage(cairo_t* cr, const EscpBitImage& image) {
+  double dot_w = 72.0 / image.dpi;
+  double dot_h = 72.0 * kEscpDotHeight / kEscpUnitsPerInchY;
+  for (int pin = 0; pin < 8; ++pin) {
+    std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> pin);
+    std::size_t n = image.columns.size();
+    for (std::size_t c = 0; c < n;) {
+      if (!(image.columns[c] & bit)) {
+        ++c;
+        continue;
+      }
+      std::size_t e = c;
+      while (e < n && (image.columns[e] & bit)) ++e;
+      cairo_rectangle(cr, XPt(image.x) + c * dot_w, YPt(image.y + pin * kEscpDotHeight), (e - c) * dot_w, dot_h);
+      c = e;
+    }
+  }
+  cairo_fill(cr);
+}
+
+}  // namespace
+
+bool WriteEscpPdf(const EscpDocument& doc, const std::string& path, std::string& error) {
+  cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), kPageWidthPt, kPageHeightPt);
+  cairo_t* cr = cairo_create(surface);
+  cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  // A size whose advance is exactly a tenth of an inch.
+  cairo_set_font_size(cr, 10.0);
+  cairo_text_extents_t m;
+  cairo_text_extents(cr, "M", &m);
+  double size = m.x_advance > 0 ? 10.0 * 7.2 / m.x_advance : 12.0;
+  cairo_set_font_size(cr, size);
+  cairo_font_extents_t fe;
+  cairo_font_extents(cr, &fe);
+  // Glyph tops at the line's top, as the pins print.
+  double baseline = fe.ascent * (12.0 / (fe.ascent + fe.descent));
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  for (const EscpPage& page : doc.pages) {
+    for (const EscpText& t : page.text) {
+      std::string utf8;
+      for (char c : t.chars) utf8 += ToUtf8(std::string_view(&c, 1));
+      cairo_move_to(cr, XPt(t.x), YPt(t.y) + baseline);
+      cairo_show_text(cr, utf8.c_str());
+    }
+    for (const EscpBitImage& image : page.images) DrawImage(cr, image);
+    cairo_show_page(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  cairo_status_t status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  // cairo and fontconfig keep font caches for the life of the process;
+  // printing is rare, so they are let go after each document.
+  cairo_debug_reset_static_data();
+  FcFini();
+  if (status != CAIRO_STATUS_SUCCESS) {
+    error = Cp437("Imprimante : impossible d'écrire " + path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kx

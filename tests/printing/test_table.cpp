@@ -1,0 +1,189 @@
+// The printed table of values and the printer-tested line feed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/textui.h"
+#include "graphics/graphics.h"
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "printing/print_menu.h"
+#include "printing/printer_output.h"
+#include "printing_fixture.h"
+#include "support/golden.h"
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Table : public PrintingTest {
+ protected:
+  // The rows of points of a table: lines that start with a point number.
+  static std::vector<std::string> Rows(const std::vector<std::string>& lines) {
+    std::vector<std::string> rows;
+    for (const auto& l : lines)
+      if (l.size() > 4 && l[2] >= '0' && l[2] <= '9' && l.find("│") == 3) rows.push_back(l);
+    return rows;
+  }
+};
+
+TEST_F(Table, TenCurvesHeldPrintTheLastEight) {
+  for (int c = 1; c <= 10; ++c) Curve(c, 3, ("M" + std::to_string(c)).c_str(), 4, [c](int) { return 1000 * c; });
+  auto lines = Lines(Request(PrintTable));
+  // The key names the abscissa, then curves 3..10 as columns 2..9 with their names.
+  std::string key = "  1 : v  (ml)";
+  for (int c = 3; c <= 10; ++c) key += "  " + std::to_string(c - 1) + " : C mol/lM" + std::to_string(c);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), key), lines.end());
+  std::string header = " N°│   1    │";
+  for (int col = 2; col <= 9; ++col) header += "    " + std::to_string(col) + "   │";
+  EXPECT_NE(std::find(lines.begin(), lines.end(), header), lines.end());
+  auto rows = Rows(lines);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], "  1│  0.4000│  3.0000│  4.0000│  5.0000│  6.0000│  7.0000│  8.0000│  9.0000│ 10.0000│");
+}
+
+TEST_F(Table, SmallValuesGoThroughTraiteAndOthersGetFourDecimals) {
+  Curve(1, 2, "", 1, [](int) { return 0; });
+  YE[3][1] = 0.005;
+  XE[3][1] = 12.5;
+  auto rows = Rows(Lines(Request(PrintTable)));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], "  1│ 12.5000│" + ToUtf8(TRAITE(0.005, 8)) + "│");
+}
+
+TEST_F(Table, RowsStopAtTheFirstZeroVolumeWithASeparatorEveryTwentyRows) {
+  struct Case {
+    int points;
+    bool experimental;
+    int rows;
+    int separators;
+  } cases[] = {{5, false, 5, 0}, {19, false, 19, 1}, {45, false, 45, 2}, {260, false, 247, 12}, {6, true, 1, 0}};
+  for (const Case& k : cases) {
+    Restart();
+    StartUp();
+    PAR[2] = 4;
+    Curve(1, 2, "", std::min(k.points, 248), [](int r) { return 50 * r; });
+    if (k.points > 248)
+      for (int r = 3; r <= 250; ++r) STRES[r][1] = 1;
+    if (k.experimental) {
+      XEI[1][1] = 1;
+      for (int r = 1; r <= 250; ++r) STRES[r][1] = 0;
+    }
+    auto lines = Lines(Request(PrintTable));
+    EXPECT_EQ(Rows(lines).size(), static_cast<std::size_t>(k.rows)) << k.points;
+    int separators = 0;
+    for (const auto& l : lines) separators += l == "   │        │        │";
+    EXPECT_EQ(separators, k.separators) << k.points;
+  }
+}
+
+TEST_F(Table, PrecipitatesPresentAreNumberedAtTheEndOfTheRow) {
+  Curve(1, 2, "", 2, [](int) { return 5000; });
+  NPR = 2;
+  ACPT[3][2] = true;
+  ACPT[4][1] = true;
+  ACPT[4][2] = true;
+  auto lines = Lines(Request(PrintTable));
+  auto rows = Rows(lines);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows[0].ends_with("│2")) << rows[0];
+  EXPECT_TRUE(rows[1].ends_with("│12")) << rows[1];
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " N°│   1    │    2   │Prts"), lines.end());
+}
+
+// The whole stream of a simulated table with its constants, byte for byte.
+TEST_F(Table, SimulatedTableStreamMatchesItsGolden) {
+  NCT = 2;
+  CTNOM[3] = "CH3COO-";
+  PPKA[1][1] = 4.75;
+  CTNOM[8] = "NH3";
+  PPKA[2][1] = 9.25;
+  PPKA[2][2] = 0;  // a first pKa only
+  NCPLX = 1;
+  CTNOM[33] = "Cu(NH3)4";
+  PPKD[1] = 13.32;
+  NPR = 1;
+  CTNOM[45] = "Cu(OH)2";
+  PPKS[1] = 19.66;
+  CALCULE = true;
+  Curve(1, 2, "", 3, [](int r) { return 3000 * r; });
+  Curve(2, 3, "Cu2+", 3, [](int r) { return 100 * r; });
+  ACPT[5][1] = true;
+  auto bytes = Request(PrintTable);
+  EXPECT_TRUE(MatchesGolden("printing/table.escp", std::string(bytes.begin(), bytes.end())));
+}
+
+TEST_F(Table, EscapeStopsTheTableAfterTheCurrentRow) {
+  Curve(1, 2, "", 30, [](int r) { return 100 * r; });
+  PushKey(27);
+  EXPECT_EQ(Rows(Lines(Request(PrintTable))).size(), 1u);
+  EXPECT_TRUE(print_state.abort);
+}
+
+TEST_F(Table, WithoutAConfiguredPrinterTheLineFeedFailsUntilEscape) {
+  Curve(1, 2, "", 3, [](int) { return 5000; });
+  PAR[2] = 0;
+  Keys("Enter \"x\" Esc");
+  auto bytes = Request(PrintTable);
+  // Three tries, nothing else.
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "\r\n\r\n\r\n");
+  EXPECT_TRUE(print_state.abort);
+  EXPECT_TRUE(print_state.line_feed_failure);
+}
+
+// Print menu, entry 3: one PDF whose text is the table.
+TEST_F(Table, ThePrintMenuTableGivesAPdfPage) {
+  Graph();
+  Curve(1, 2, "", 5, [](int r) { return 2000 * r; });
+  XE[3][1] = 12.5;
+  LPT1().SetDestination({PrinterDestination::Kind::Pdf, (dir_ / "impression-%03d.pdf").string()});
+  Keys("Down Down Enter");
+  Run(IMPRIMER);
+  fs::path pdf = dir_ / "impression-001.pdf";
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_EQ(PdfPages(pdf), 1);
+  std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("Tableau des valeurs"), std::string::npos) << text;
+  // pdftotext lays the columns out again: compared without blanks.
+  std::string packed = Packed(text);
+  EXPECT_NE(packed.find("N°│1│2│"), std::string::npos) << text;
+  EXPECT_NE(packed.find("1│12.5000│6.0000│"), std::string::npos) << text;
+  // A long path is shown by its end.
+  std::string shown = pdf.string();
+  if (shown.size() > 60) shown = "..." + shown.substr(shown.size() - 57);
+  EXPECT_TRUE(BarShows(Cp437("Impression : " + shown)));
+  // The next request takes the next number.
+  Keys("Down Down Enter");
+  Run(IMPRIMER);
+  EXPECT_TRUE(fs::exists(dir_ / "impression-002.pdf"));
+}
+
+TEST_F(Table, ADestinationThatCannotBeWrittenIsNamedAndNothingIsLost) {
+  Graph();
+  Curve(1, 2, "", 5, [](int r) { return 2000 * r; });
+  struct Case {
+    PrinterDestination dest;
+    const char* keys;
+    std::string message;
+  } cases[] = {
+      {{PrinterDestination::Kind::Pdf, "/nonexistent/dir/p-%d.pdf"}, "", "Imprimante : impossible d'ouvrir /nonexistent/dir/p-1.pdf"},
+      {{PrinterDestination::Kind::Raw, "/"}, "", "Imprimante : impossible d'ouvrir /"},
+      // The failed line feed asks for a retry first; Esc gives up.
+      {{PrinterDestination::Kind::Raw, "/dev/full"}, " Esc", "Imprimante : erreur d'écriture sur /dev/full"},
+  };
+  for (const Case& k : cases) {
+    LPT1().SetDestination(k.dest);
+    Keys(std::string("Down Down Enter") + k.keys);
+    Run(IMPRIMER);
+    EXPECT_TRUE(BarShows(Cp437(k.message))) << k.message;
+    EXPECT_EQ(EXNCOURBE, 1);
+    EXPECT_FALSE(LPT1().IsOpen());
+  }
+}
+
+}  // namespace
+}  // namespace kx
