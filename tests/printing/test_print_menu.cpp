@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,33 @@ TEST_F(PrintMenu, NoGraphOrNoCurveSaysWhy) {
 
 // From the main menu: a titration, then a dump with annotations and a
 // table, each one PDF in the current folder.
+TEST_F(PrintingTest, AScriptedSessionPlotsATitrationOnTheEmulatedPlotter) {
+  Keys("Enter"                                           // simulation
+       " Right" + Pick("CH3COOH") + R"("0.1" Enter)"      // beaker
+       " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"   // burette
+       R"( Down "20" Enter)"                              // vm
+       " Enter Enter Enter Enter Enter"                   // header, accept, conditions, curves
+       " Enter"                                           // graph menu: back to the main menu
+       " Right Right Right Right Enter"                   // print
+       R"( Enter Enter Down "10" Enter Down "15" Enter Enter)");  // plot, 10 x 15 cm
+  Run(MainMenuLoop);
+  ASSERT_EQ(EXNCOURBE, 1);
+  EXPECT_DOUBLE_EQ(print_state.plot_width_cm, 10);
+  EXPECT_DOUBLE_EQ(print_state.plot_height_cm, 15);
+  const fs::path plt = dir_ / "trace-001.plt", svg = dir_ / "trace-001.svg";
+  ASSERT_TRUE(fs::exists(plt));
+  ASSERT_TRUE(fs::exists(svg));
+  EXPECT_FALSE(fs::exists(dir_ / "trace-002.plt"));
+  std::ifstream pin(plt), sin(svg);
+  std::stringstream pss, sss;
+  pss << pin.rdbuf();
+  sss << sin.rdbuf();
+  EXPECT_EQ(pss.str().rfind("IN;", 0), 0u) << pss.str().substr(0, 40);
+  EXPECT_NE(pss.str().find("PD"), std::string::npos);
+  EXPECT_NE(sss.str().find("<svg"), std::string::npos);
+  EXPECT_NE(sss.str().find("<polyline"), std::string::npos);
+}
+
 TEST_F(PrintingTest, AScriptedSessionPrintsADumpAndATable) {
   fs::path cwd = fs::current_path();
   fs::current_path(dir_);
