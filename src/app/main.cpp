@@ -13,6 +13,7 @@
 #include "platform/headless/headless_presenter.h"
 #include "platform/machine.h"
 #include "platform/serial.h"
+#include "platform/sdl/sdl_mouse_tablet.h"
 #include "platform/sdl/sdl_presenter.h"
 
 namespace {
@@ -33,7 +34,9 @@ const char kUsage[] =
     "                                  plotter:trace-%03d dans le dossier courant)\n"
     "                file:CHEMIN       sortie ajoutée à CHEMIN, entrée lue dans CHEMIN\n"
     "                pty               un pseudo-terminal, son nom écrit sur la sortie d'erreur\n"
-    "                none              rien (défaut de COM2 à COM4)\n";
+    "                none              rien (défaut de COM2 à COM4)\n"
+    "                mouse             la souris sur la fenêtre, comme tablette à numériser\n"
+    "                                  (bouton gauche = bouton du stylet ; pas avec --headless)\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -41,9 +44,16 @@ int Usage() {
 }
 
 // --comN DEST: attaches the line; false with a message when DEST is bad.
+bool mouse_tablet = false;
+
 bool AttachPort(const char* option, const char* destination) {
   int port = option[5] - '0';
   std::string error;
+  if (std::strcmp(destination, "mouse") == 0) {
+    mouse_tablet = true;
+    kx::AttachSerialPort(port, kx::MakeMouseTabletLine());
+    return true;
+  }
   auto line = kx::MakeSerialLine(destination, error);
   if (!line) {
     std::fprintf(stderr, "kemitrax : %s : %s\n", option, error.c_str());
@@ -80,6 +90,10 @@ int main(int argc, char** argv) {
     } else {
       return Usage();
     }
+  }
+  if (headless && mouse_tablet) {
+    std::fputs("kemitrax : la tablette « mouse » suit la souris sur la fenêtre : pas avec --headless\n", stderr);
+    return 2;
   }
   kx::M().program_path = SelfPath(argv[0]);
 

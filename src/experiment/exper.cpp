@@ -7,6 +7,7 @@
 
 #include "experiment/function_curves.h"
 #include "experiment/point_entry.h"
+#include "experiment/tablet.h"
 #include "frame/state.h"
 #include "frame/textui.h"
 #include "graphics/graphics.h"
@@ -265,10 +266,9 @@ void SetupBar::Run() {
     CH = CAR();
     if (CH == kEsc) break;
     if (CH == kCr) {
-      // Reading a file and the tablet are not built yet: the setup stays.
-      if (s_.MESURES && (s_.MODESAISIE == 2 || s_.MODESAISIE == 3)) {
-        MESGR(Cp437(s_.MODESAISIE == 2 ? "Lecture d'un fichier de points : fonction à venir"
-                                       : "Saisie à la tablette : fonction à venir"));
+      // Reading a file is not built yet: the setup stays.
+      if (s_.MESURES && s_.MODESAISIE == 2) {
+        MESGR(Cp437("Lecture d'un fichier de points : fonction à venir"));
         continue;
       }
       break;
@@ -578,6 +578,8 @@ void EXPER(bool MESURES) {
     TRACEFONCTIONS(S);
   } else if (S.MODESAISIE == 1) {
     SAISIEPOINTS(S);
+  } else if (S.MODESAISIE == 3) {
+    ACQUISITION(S);
   }
   GraphMenu();
 }

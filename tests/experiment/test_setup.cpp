@@ -284,14 +284,14 @@ TEST_F(Setup, AFullStoreTakesNoNewCurve) {
   });
 }
 
-TEST_F(Setup, TheFileAndTabletModesSayTheyComeLaterAndTheSetupStays) {
+TEST_F(Setup, TheFileModeSaysItComesLaterAndTheSetupStays) {
   Session("Right Enter Down Enter", [] {
     EXPECT_TRUE(BarShows(Cp437("Lecture d'un fichier de points : fonction à venir")));
     EXPECT_EQ(EXNCOURBE, 0);
   });
   Restart();
   StartUp();
-  Session("Right Enter Down Down Enter Up Up Down Down Down Enter Enter", [] {
+  Session("Right Enter Down Enter Down Down Enter Enter", [] {
     // Mode 4 adds no curve (after the legend): straight to the graph menu.
     EXPECT_TRUE(BarShows(TMM[32].str()));
     EXPECT_EQ(EXNCOURBE, 0);
