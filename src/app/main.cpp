@@ -17,6 +17,7 @@
 #include "platform/machine.h"
 #include "platform/serial.h"
 #include "platform/printer.h"
+#include "platform/sdl/sdl_mouse_tablet.h"
 #include "platform/sdl/sdl_presenter.h"
 
 namespace {
@@ -43,6 +44,8 @@ const char kUsage[] =
     "                file:CHEMIN       sortie ajoutée à CHEMIN, entrée lue dans CHEMIN\n"
     "                pty               un pseudo-terminal, son nom écrit sur la sortie d'erreur\n"
     "                none              rien (défaut de COM2 à COM4)\n"
+    "                mouse             la souris sur la fenêtre, comme tablette à numériser\n"
+    "                                  (bouton gauche = bouton du stylet ; pas avec --headless)\n"
     "  --lpt1 DEST        imprimante du premier port parallèle :\n"
     "                     pdf:MODELE  imprimante ESC/P émulée, un PDF par impression\n"
     "                                 (défaut pdf:impression-%03d.pdf, le premier numéro libre)\n"
@@ -56,9 +59,16 @@ int Usage() {
 }
 
 // --comN DEST: attaches the line; false with a message when DEST is bad.
+bool mouse_tablet = false;
+
 bool AttachPort(const char* option, const char* destination) {
   int port = option[5] - '0';
   std::string error;
+  if (std::strcmp(destination, "mouse") == 0) {
+    mouse_tablet = true;
+    kx::AttachSerialPort(port, kx::MakeMouseTabletLine());
+    return true;
+  }
   auto line = kx::MakeSerialLine(destination, error);
   if (!line) {
     std::fprintf(stderr, "kemitrax : %s : %s\n", option, error.c_str());
@@ -106,6 +116,10 @@ int main(int argc, char** argv) {
     } else {
       return Usage();
     }
+  }
+  if (headless && mouse_tablet) {
+    std::fputs("kemitrax : la tablette « mouse » suit la souris sur la fenêtre : pas avec --headless\n", stderr);
+    return 2;
   }
   kx::M().program_path = SelfPath(argv[0]);
   for (const std::string& d : drives) {

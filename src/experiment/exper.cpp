@@ -8,6 +8,7 @@
 #include "experiment/function_curves.h"
 #include "experiment/point_entry.h"
 #include "files/file_menu.h"
+#include "experiment/tablet.h"
 #include "frame/state.h"
 #include "frame/textui.h"
 #include "graphics/graphics.h"
@@ -265,14 +266,7 @@ void SetupBar::Run() {
   for (;;) {
     CH = CAR();
     if (CH == kEsc) break;
-    if (CH == kCr) {
-      // The tablet is not built yet: the setup stays.
-      if (s_.MESURES && s_.MODESAISIE == 3) {
-        MESGR(Cp437("Saisie à la tablette : fonction à venir"));
-        continue;
-      }
-      break;
-    }
+    if (CH == kCr) break;
     if (CH == 'K' || CH == 'M') {
       s_.COLPREC = s_.COLCOUR;
       if (CH == 'K') {
@@ -582,6 +576,8 @@ void EXPER(bool MESURES) {
     // The file menu draws the loaded curve and runs this graph's menu itself.
     FICHIERS(false, S.AVECLEGENDE);
     return;
+  } else if (S.MODESAISIE == 3) {
+    ACQUISITION(S);
   }
   ExperimentalGraphMenu();
 }

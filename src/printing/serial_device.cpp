@@ -50,9 +50,14 @@ void Open(AuxFile& f, AuxMode mode) {
   SerialLine& line = AuxLine(f);
   line.Init(f.settings);
   line.SetDtrRts(false);  // OUT2 only, as the open leaves the modem control register
+  // Reopening for input keeps what arrived and was not read yet: a line of
+  // today queues every byte (the UART of old held one), so a tablet's next
+  // records may already sit in the buffer when a reading closes.
+  if (mode != AuxMode::kInput) {
+    f.position = 0;
+    f.end = 0;
+  }
   f.mode = mode;
-  f.position = 0;
-  f.end = 0;
   f.given_up = false;
 }
 

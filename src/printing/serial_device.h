@@ -44,7 +44,8 @@ byte LineSettingsByte(integer baud, integer parity, integer stop, integer bits);
 // Binds f, closed, to the port with those settings; touches no port. A port
 // outside 0..3 binds to a line with nothing attached.
 void ASSIGNAUX(AuxFile& f, integer port, integer baud, integer parity, integer stop, integer bits);
-// Opening for output (rewrite) or input (reset): initialises the line.
+// Opening for output (rewrite) or input (reset): initialises the line. A
+// reset keeps the characters received and not read since the binding.
 void AuxRewrite(AuxFile& f);
 void AuxReset(AuxFile& f);
 // Writes text: the buffer leaves the port whenever it is full and at the end

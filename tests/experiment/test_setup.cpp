@@ -284,20 +284,14 @@ TEST_F(Setup, AFullStoreTakesNoNewCurve) {
   });
 }
 
-TEST_F(Setup, TheFileModeOpensTheFileMenuAndTheTabletModeSaysItComesLater) {
+TEST_F(Setup, TheFileModeOpensTheFileMenuAndModeFourGoesToTheGraphMenu) {
   Session("Right Enter Down Enter", [] {
     EXPECT_EQ(IAIDE, 9);  // the file menu waits for a key
     EXPECT_EQ(EXNCOURBE, 0);
   });
   Restart();
   StartUp();
-  Session("Right Enter Down Down Enter", [] {
-    EXPECT_TRUE(BarShows(Cp437("Saisie à la tablette : fonction à venir")));
-    EXPECT_EQ(EXNCOURBE, 0);
-  });
-  Restart();
-  StartUp();
-  Session("Right Enter Down Down Enter Up Up Down Down Down Enter Enter", [] {
+  Session("Right Enter Down Down Down Enter Enter", [] {
     // Mode 4 adds no curve (after the legend): straight to the graph menu.
     EXPECT_TRUE(BarShows(TMM[32].str()));
     EXPECT_EQ(EXNCOURBE, 0);

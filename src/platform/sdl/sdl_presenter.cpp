@@ -14,6 +14,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/sdl/sdl_mouse_tablet.h"
 
 namespace kx {
 namespace {
@@ -241,6 +242,7 @@ void SdlPresenter::Impl::Compose() {
   SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
   Placement p = Fit(out_w, out_h, shown_w, shown_h);
   SDL_Rect dst{p.x, p.y, p.w, p.h};
+  NoteMousePicture(window, out_w, out_h, dst.x, dst.y, dst.w, dst.h, texture_w, texture_h);
   SDL_RenderCopy(renderer, texture, nullptr, &dst);
 }
 
