@@ -12,7 +12,7 @@
 #include "frame/main_program.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/machine.h"
-#include "platform/sdl/sdl_presenter.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -68,8 +68,15 @@ int main(int argc, char** argv) {
       }
     }
     presenter = std::make_unique<kx::HeadlessPresenter>(std::move(items), out_dir);
-  } else if (kx::SdlPresenter::DisplayAvailable()) {
-    presenter = std::make_unique<kx::SdlPresenter>();
+  } else if (std::string error; kx::WindowAvailable(error)) {
+    presenter = kx::OpenWindow(error);
+    if (!presenter) {
+      std::fprintf(stderr, "kemitrax : %s\n", error.c_str());
+      return 3;
+    }
+  } else if (!error.empty()) {
+    std::fprintf(stderr, "kemitrax : %s\n", error.c_str());
+    return 3;
   } else {
     std::fprintf(stderr,
                  "kemitrax : aucun affichage graphique n'est disponible (ni DISPLAY ni WAYLAND_DISPLAY).\n"
