@@ -95,4 +95,16 @@ void BM_FullGraphRedrawAndRender(benchmark::State& state) {
 }
 BENCHMARK(BM_FullGraphRedrawAndRender)->Unit(benchmark::kMillisecond);
 
+// The full graph's 640 x 480 picture written as a PNG file.
+void BM_WritePng640x480(benchmark::State& state) {
+  FullGraph graph;
+  graph.Redraw();
+  RgbImage img = RenderScreen(M());
+  const std::string path = std::string(KX_BENCH_TMP) + "/bench_graphics.png";
+  for (auto _ : state) benchmark::DoNotOptimize(WritePng(path, img));
+  state.counters["width"] = img.width;
+  state.counters["height"] = img.height;
+}
+BENCHMARK(BM_WritePng640x480)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -88,6 +88,7 @@ KX_SYSTEM_BENCH(BM_Titration248, phosphoric_acid_naoh, PhosphoricAcidNaOH);
 KX_SYSTEM_BENCH(BM_Titration248, copper_ammonia, CopperAmmonia);
 KX_SYSTEM_BENCH(BM_Titration248, chloride_silver, ChlorideSilver);
 KX_SYSTEM_BENCH(BM_Titration248, zinc_naoh_1M, ZincNaOH);
+KX_SYSTEM_BENCH(BM_Titration248, three_metals_six_solids, ThreeMetalsSixSolids);
 
 KX_SYSTEM_BENCH(BM_ClosedForm150, ethanoic_acid_naoh, EthanoicAcidNaOH);
 KX_SYSTEM_BENCH(BM_ClosedForm150, phosphoric_acid_naoh, PhosphoricAcidNaOH);

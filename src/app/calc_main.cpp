@@ -3,6 +3,7 @@
 // Bad input ends with a message naming the field and exit code 2.
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -317,11 +318,16 @@ std::vector<int> SpeciesSlots() {
   return slots;
 }
 
-std::string Num(double x) {
-  if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+// A number as "%.10g" writes it (to_chars with a precision is defined as
+// that), without the locale and format parsing of printf.
+void AppendNum(std::string& out, double x) {
+  if (std::isinf(x)) {
+    out.append(x < 0 ? "-inf" : "inf");
+    return;
+  }
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.10g", x);
-  return buf;
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 10);
+  out.append(buf, r.ptr);
 }
 
 // Appends comma-separated fields to a line (append rather than operator+,
@@ -345,20 +351,30 @@ void PrintHeader(const std::vector<int>& slots) {
   std::printf("%s\n", line.c_str());
 }
 
+// Rows are built in one buffer kept from row to row: numbers need no CSV
+// quoting, and a long curve spends most of its time here.
 void PrintRow(double v) {
+  static std::string line;
   const SimulationState& s = g_state.simulation;
   double h = s.speciation[1].conc;
-  std::string line;
-  Field(line, Num(v));
-  Field(line, Num(h > 0 ? -std::log10(h) : INFINITY));
+  line.clear();
+  AppendNum(line, v);
+  line.push_back(',');
+  AppendNum(line, h > 0 ? -std::log10(h) : INFINITY);
   for (int i = 1; i <= s.NC; ++i) {
     double c = s.speciation[i].conc;
-    Field(line, Num(c > 0 ? std::log10(c) : -INFINITY));
+    line.push_back(',');
+    AppendNum(line, c > 0 ? std::log10(c) : -INFINITY);
   }
-  Field(line, Num(s.OH));
-  for (int sp = 1; sp <= s.NS; ++sp) Field(line, Num(s.speciation[s.NC + sp].conc));
-  for (int p = 1; p <= NPR; ++p) Field(line, s.present[p] ? "1" : "0");
-  std::printf("%s\n", line.c_str());
+  line.push_back(',');
+  AppendNum(line, s.OH);
+  for (int sp = 1; sp <= s.NS; ++sp) {
+    line.push_back(',');
+    AppendNum(line, s.speciation[s.NC + sp].conc);
+  }
+  for (int p = 1; p <= NPR; ++p) line.append(s.present[p] ? ",1" : ",0");
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 int Calculate(const std::string& path, Range vrange, Range phrange) {
@@ -428,8 +444,11 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
 
   const std::vector<int> slots = SpeciesSlots();
   const double vmax = g_state.simulation.Vmax;
-  if (vrange.given && std::max(vrange.from, vrange.to) > vmax * (1 + 1e-12))
-    Bad("--v : les volumes vont au-delà de Vmax (" + Num(vmax) + " ml)");
+  if (vrange.given && std::max(vrange.from, vrange.to) > vmax * (1 + 1e-12)) {
+    std::string shown;
+    AppendNum(shown, vmax);
+    Bad("--v : les volumes vont au-delà de Vmax (" + shown + " ml)");
+  }
   SimulationState& sim = g_state.simulation;
   int failures = 0, skipped = 0;
 

@@ -17,8 +17,7 @@
 #include "platform/machine.h"
 #include "platform/serial.h"
 #include "platform/printer.h"
-#include "platform/sdl/sdl_mouse_tablet.h"
-#include "platform/sdl/sdl_presenter.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -59,14 +58,13 @@ int Usage() {
 }
 
 // --comN DEST: attaches the line; false with a message when DEST is bad.
-bool mouse_tablet = false;
+std::vector<int> mouse_ports;  // attached once the window module can be loaded
 
 bool AttachPort(const char* option, const char* destination) {
   int port = option[5] - '0';
   std::string error;
   if (std::strcmp(destination, "mouse") == 0) {
-    mouse_tablet = true;
-    kx::AttachSerialPort(port, kx::MakeMouseTabletLine());
+    mouse_ports.push_back(port);
     return true;
   }
   auto line = kx::MakeSerialLine(destination, error);
@@ -117,11 +115,20 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (headless && mouse_tablet) {
+  if (headless && !mouse_ports.empty()) {
     std::fputs("kemitrax : la tablette « mouse » suit la souris sur la fenêtre : pas avec --headless\n", stderr);
     return 2;
   }
   kx::M().program_path = SelfPath(argv[0]);
+  for (int port : mouse_ports) {
+    std::string error;
+    auto line = kx::OpenMouseTablet(error);
+    if (!line) {
+      std::fprintf(stderr, "kemitrax : --com%d mouse : %s\n", port, error.c_str());
+      return 2;
+    }
+    kx::AttachSerialPort(port, std::move(line));
+  }
   for (const std::string& d : drives) {
     const char letter = d.size() >= 2 && d[1] == '=' ? static_cast<char>(std::toupper(static_cast<unsigned char>(d[0]))) : 0;
     if ((letter != 'A' && letter != 'B' && letter != 'C') || d.size() < 3) {
@@ -154,8 +161,15 @@ int main(int argc, char** argv) {
       }
     }
     presenter = std::make_unique<kx::HeadlessPresenter>(std::move(items), out_dir);
-  } else if (kx::SdlPresenter::DisplayAvailable()) {
-    presenter = std::make_unique<kx::SdlPresenter>();
+  } else if (std::string error; kx::WindowAvailable(error)) {
+    presenter = kx::OpenWindow(error);
+    if (!presenter) {
+      std::fprintf(stderr, "kemitrax : %s\n", error.c_str());
+      return 3;
+    }
+  } else if (!error.empty()) {
+    std::fprintf(stderr, "kemitrax : %s\n", error.c_str());
+    return 3;
   } else {
     std::fprintf(stderr,
                  "kemitrax : aucun affichage graphique n'est disponible (ni DISPLAY ni WAYLAND_DISPLAY).\n"

@@ -92,22 +92,62 @@ bool WritePng(const std::string& path, const RgbImage& image) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
     return false;
-  std::vector<std::uint8_t> rgb(image.pixels.size() * 3);
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    std::uint32_t p = image.pixels[i];
-    rgb[3 * i] = static_cast<std::uint8_t>(p >> 16);
-    rgb[3 * i + 1] = static_cast<std::uint8_t>(p >> 8);
-    rgb[3 * i + 2] = static_cast<std::uint8_t>(p);
+  // The screens have at most 16 colours: an indexed picture is a third of
+  // the bytes to compress. More than 256 colours fall back to RGB.
+  std::vector<std::uint8_t> indices(image.pixels.size());
+  std::uint32_t colours[256];
+  int ncolours = 0;
+  std::uint32_t last = 0;
+  std::uint8_t last_index = 0;
+  bool indexed = true;
+  for (std::size_t i = 0; i < image.pixels.size() && indexed; ++i) {
+    std::uint32_t p = image.pixels[i] & 0xFFFFFF;
+    if (ncolours == 0 || p != last) {
+      int k = 0;
+      while (k < ncolours && colours[k] != p) ++k;
+      if (k == ncolours) {
+        if (ncolours == 256) {
+          indexed = false;
+          break;
+        }
+        colours[ncolours++] = p;
+      }
+      last = p;
+      last_index = static_cast<std::uint8_t>(k);
+    }
+    indices[i] = last_index;
   }
   // The simplified libpng interface reports errors by its return value,
-  // without the longjmp of the classic one.
+  // without the longjmp of the classic one. Fast compression: these files
+  // are test pictures and screenshots, written often and read rarely.
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB;
-  int ok = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr);
+  png.flags = PNG_IMAGE_FLAG_FAST;
+  int ok = 0;
+  if (indexed) {
+    std::uint8_t colourmap[256 * 3];
+    for (int k = 0; k < ncolours; ++k) {
+      colourmap[3 * k] = static_cast<std::uint8_t>(colours[k] >> 16);
+      colourmap[3 * k + 1] = static_cast<std::uint8_t>(colours[k] >> 8);
+      colourmap[3 * k + 2] = static_cast<std::uint8_t>(colours[k]);
+    }
+    png.format = PNG_FORMAT_RGB_COLORMAP;
+    png.colormap_entries = static_cast<png_uint_32>(ncolours);
+    ok = png_image_write_to_file(&png, path.c_str(), 0, indices.data(), 0, colourmap);
+  } else {
+    std::vector<std::uint8_t> rgb(image.pixels.size() * 3);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+      std::uint32_t p = image.pixels[i];
+      rgb[3 * i] = static_cast<std::uint8_t>(p >> 16);
+      rgb[3 * i + 1] = static_cast<std::uint8_t>(p >> 8);
+      rgb[3 * i + 2] = static_cast<std::uint8_t>(p);
+    }
+    png.format = PNG_FORMAT_RGB;
+    ok = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr);
+  }
   png_image_free(&png);
   return ok != 0;
 }

@@ -2,10 +2,14 @@
 
 #include <cmath>
 
+#include "simulation/equilibrium.h"
+
 namespace kx {
 namespace {
 
 constexpr double kLn10 = 2.302585092994045684;
+// Relative error allowed on every balance of a converged point.
+constexpr double kBalanceTolerance = 1e-9;
 
 SimulationState& Sim() { return g_state.simulation; }
 
@@ -402,6 +406,50 @@ void FillTable(bool first_solve) {
   }
 }
 
+// Whether the point the stepwise method converged to holds, from the
+// concentrations it computed: every balance not replaced by a precipitate
+// to kBalanceTolerance of its largest term, no more precipitated than
+// there is, every present precipitate at saturation and no other one above.
+bool ConvergedPointHolds() {
+  const SimulationState& s = Sim();
+  constexpr double kSaturation = 1e-7;  // decades
+  for (int p = 1; p <= NPR; ++p) {
+    bool any = false, usable = true;
+    double si = s.LKS[p];
+    for (int i = 1; i <= s.NC; ++i) {
+      int c = PXPR[i][p];
+      if (c == 0) continue;
+      any = true;
+      if (i >= 2 && s.off[i]) usable = false;
+      si += c * s.L[i];
+    }
+    usable = usable && any;
+    if (s.present[p] ? !usable || !(std::fabs(si) <= kSaturation) : usable && si > kSaturation) return false;
+  }
+  for (int i = s.first; i <= s.NC; ++i) {
+    if (s.off[i]) continue;
+    double r = s.TOT[i] - s.C[i];
+    double scale = std::fabs(s.TOT[i]) + s.C[i];
+    for (int sp = 1; sp <= s.NS; ++sp) {
+      int c = s.MS[i][sp];
+      if (c == 0 || !s.on[sp]) continue;
+      r -= c * s.Cs[sp];
+      scale += std::fabs(static_cast<double>(c)) * s.Cs[sp];
+    }
+    if (i == 1) {
+      r += s.OH;
+      scale += s.OH;
+    }
+    if (!std::isfinite(r)) return false;
+    if (!s.inprec[i]) {
+      if (!(std::fabs(r) <= kBalanceTolerance * scale)) return false;
+    } else if (i >= 2 && r < -kBalanceTolerance * scale) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void Report(SolveResult& res) {
   const SimulationState& s = Sim();
   res.present_count = s.npres;
@@ -539,6 +587,9 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
     return res;
   }
   const int nc = s.NC;
+  // The previous point's solution, for the second method.
+  const Tab<double, 1, kMaxComponents> entry_logs = s.L;
+  const bool warm = !s.init;
   for (int i = 1; i <= nc; ++i) {
     s.d[i] = 0;
     if (s.off[i]) s.L[i] = s.C[i] = 0;
@@ -630,10 +681,31 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
     ApplyStep();
     FreeConcentrations();
     SpeciesConcentrations();
-    res.status = SolveStatus::Converged;
-  } else {
-    res.status = stalled ? SolveStatus::Stalled : SolveStatus::IterationLimit;
+    // The stepwise method can stop on a wrong set of precipitates or short
+    // of the balances (its step test is on the logs): checked here.
+    if (options.second_method && !ConvergedPointHolds()) {
+      converged = false;
+      stalled = true;
+    }
   }
+  if (!converged && options.second_method) {
+    EquilibriumResult eq = SolveEquilibrium(entry_logs, warm);
+    if (eq.ok) {
+      for (int i = 1; i <= nc; ++i) s.L[i] = eq.L[i];
+      s.present = eq.present;
+      Recount();
+      FreeConcentrations();
+      SpeciesConcentrations();
+      Residuals();
+      converged = true;
+      res.second_method = true;
+      res.iterations += eq.iterations;
+    }
+  }
+  if (converged)
+    res.status = SolveStatus::Converged;
+  else
+    res.status = stalled ? SolveStatus::Stalled : SolveStatus::IterationLimit;
   s.nonconv = !converged;
 
   if (NPR > 0) {

@@ -5,6 +5,10 @@
 // solubility condition. Newton iteration with partial pivoting and a step of
 // at most one decade, presence test of the precipitates between iterations.
 // Acid-base-only systems also have a closed form giving v from the pH.
+// A point where this stepwise method gives up, or ends on a state that
+// fails the balances or the precipitate conditions, is solved again by the
+// second method of equilibrium.h, which fails only on inputs that have no
+// equilibrium; the result says which method gave the point.
 //
 // A plain computational module: it reads the chemical model and TAMPON,
 // PHTAMPON, PKI, VO, VM and their increments, writes its work state
@@ -33,6 +37,7 @@ struct SolveOptions {
   int iteration_limit = 50;  // outside the first solves of a run (those use 100)
   int test_threshold = 5;    // iterations after which the presence test runs at every iteration
   int row = 0;               // the sweep's row of the last recorded point (names shown again at row 5)
+  bool second_method = true; // a failed or unsound stepwise solve is taken over by the second method
 };
 
 struct SolveResult {
@@ -43,6 +48,8 @@ struct SolveResult {
   // The set of present precipitates changed (or row 5 reached with some
   // present): the caller shows their names.
   bool names_changed = false;
+  // The stepwise method failed and the second one (equilibrium.h) gave the point.
+  bool second_method = false;
   bool converged() const { return status == SolveStatus::Converged; }
 };
 

@@ -106,4 +106,20 @@ TEST_F(ProgramBinary, DriveOptionIsDocumentedAndABadOneRefused) {
             0);
 }
 
+TEST_F(ProgramBinary, SdlIsLoadedOnlyForAWindow) {
+  // The program itself does not depend on SDL2 ...
+  std::string ldd = "ldd '" + std::string(KX_PROGRAM) + "' >'" + (dir_ / "ldd").string() + "' 2>&1";
+  ASSERT_EQ(std::system(ldd.c_str()), 0);
+  EXPECT_EQ(Read(dir_ / "ldd").find("libSDL2"), std::string::npos);
+  // ... and its window module loads (every symbol it needs is found) when
+  // a window opens: on the invisible driver the program then waits for a
+  // key until stopped.
+  std::string cmd = "env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 3 '" + std::string(KX_PROGRAM) +
+                    "' 2>'" + (dir_ / "stderr").string() + "'";
+  int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 124) << Read(dir_ / "stderr");
+  EXPECT_EQ(Read(dir_ / "stderr").find("module"), std::string::npos) << Read(dir_ / "stderr");
+}
+
 }  // namespace

@@ -491,28 +491,37 @@ TEST_F(Render, ShortPixelBufferIsDrawnBlack) {
 // ---- PNG files ----
 
 TEST(Png, WrittenFileReadsBackExactly) {
-  ScratchDir dir;
-  RgbImage img;
-  img.width = 3;
-  img.height = 2;
-  img.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000};
-  std::string path = dir.File("shot.png");
-  ASSERT_TRUE(WritePng(path, img));
+  // A few colours (written indexed) and more than an index can hold
+  // (written as RGB): the same pixels either way.
+  RgbImage few;
+  few.width = 3;
+  few.height = 2;
+  few.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000};
+  RgbImage many;
+  many.width = 20;
+  many.height = 15;
+  for (std::uint32_t i = 0; i < 300; ++i) many.pixels.push_back(i * 0x010203u & 0xFFFFFF);
+  for (const RgbImage* img : {&few, &many}) {
+    SCOPED_TRACE(img->width);
+    ScratchDir dir;
+    std::string path = dir.File("shot.png");
+    ASSERT_TRUE(WritePng(path, *img));
 
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&png, path.c_str())) << png.message;
-  EXPECT_EQ(png.width, 3u);
-  EXPECT_EQ(png.height, 2u);
-  EXPECT_EQ(PNG_IMAGE_SAMPLE_CHANNELS(png.format), 3u) << "stored as RGB";
-  EXPECT_EQ(PNG_IMAGE_SAMPLE_COMPONENT_SIZE(png.format), 1u) << "8 bits a sample";
-  png.format = PNG_FORMAT_RGB;
-  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
-  ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) << png.message;
-  for (std::size_t i = 0; i < img.pixels.size(); ++i) {
-    std::uint32_t got = static_cast<std::uint32_t>(rgb[3 * i]) << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
-    EXPECT_EQ(got, img.pixels[i]) << "pixel " << i;
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&png, path.c_str())) << png.message;
+    EXPECT_EQ(png.width, static_cast<png_uint_32>(img->width));
+    EXPECT_EQ(png.height, static_cast<png_uint_32>(img->height));
+    EXPECT_EQ(PNG_IMAGE_SAMPLE_CHANNELS(png.format), 3u) << "RGB colours";
+    EXPECT_EQ(PNG_IMAGE_SAMPLE_COMPONENT_SIZE(png.format), 1u) << "8 bits a sample";
+    png.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(png));
+    ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) << png.message;
+    for (std::size_t i = 0; i < img->pixels.size(); ++i) {
+      std::uint32_t got = static_cast<std::uint32_t>(rgb[3 * i]) << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2];
+      EXPECT_EQ(got, img->pixels[i]) << "pixel " << i;
+    }
   }
 }
 

@@ -106,6 +106,32 @@ inline SystemSpec MohrTitration() {
   return s;
 }
 
+// Copper, zinc and nickel with ammonia, chloride and phosphate: 12 ammine
+// complexes and the three hydroxides and three phosphates.
+inline SystemSpec ThreeMetalsSixSolids() {
+  SystemSpec s;
+  s.constituents = {{"NH3", {9.24}}, {"Cl-", {}}, {"PO4 3-", {2.15, 7.20, 12.38}},
+                    {"Cu2+", {}},    {"Zn2+", {}}, {"Ni2+", {}}};
+  s.complexes = {
+      {4.01, {{"Cu2+", 1}, {"NH3", 1}}}, {7.45, {{"Cu2+", 1}, {"NH3", 2}}},
+      {10.27, {{"Cu2+", 1}, {"NH3", 3}}}, {12.35, {{"Cu2+", 1}, {"NH3", 4}}},
+      {2.37, {{"Zn2+", 1}, {"NH3", 1}}}, {4.81, {{"Zn2+", 1}, {"NH3", 2}}},
+      {7.31, {{"Zn2+", 1}, {"NH3", 3}}}, {9.46, {{"Zn2+", 1}, {"NH3", 4}}},
+      {2.80, {{"Ni2+", 1}, {"NH3", 1}}}, {5.04, {{"Ni2+", 1}, {"NH3", 2}}},
+      {6.77, {{"Ni2+", 1}, {"NH3", 3}}}, {7.96, {{"Ni2+", 1}, {"NH3", 4}}},
+  };
+  s.precipitates = {
+      {19.7, {{"Cu2+", 1}, {"HO-", 2}}}, {15.8, {{"Zn2+", 1}, {"HO-", 2}}},
+      {15.2, {{"Ni2+", 1}, {"HO-", 2}}}, {36.9, {{"Cu2+", 3}, {"PO4 3-", 2}}},
+      {30.3, {{"Ni2+", 3}, {"PO4 3-", 2}}}, {35.3, {{"Zn2+", 3}, {"PO4 3-", 2}}},
+  };
+  s.beaker = {{"Cu2+", 0.01}, {"Zn2+", 0.01}, {"Ni2+", 0.01}, {"Cl-", 0.06}, {"PO4 3-", 0.005}, {"H+", 0.02}};
+  s.burette = {{"NH3", 1.0}};
+  s.V0 = 10;
+  s.Vmax = 5;
+  return s;
+}
+
 struct Point {
   double v = 0;
   SolveResult result;

@@ -360,8 +360,9 @@ TEST_F(ChemistryFacts, ChromateShowsTheEndOfAChlorideTitration) {
 
 TEST_F(ChemistryFacts, MoreStableOfTwoHydroxidesRemains) {
   // Zn(OH)2 and ZnO over the same two components cannot both be present:
-  // only the more stable ZnO is. A solve that meets both supersaturated at
-  // once cannot eliminate them and fails; the next one recovers.
+  // only the more stable ZnO is. A stepwise solve that meets both
+  // supersaturated at once cannot eliminate them; the second method takes
+  // the point over.
   SystemSpec s = testsys::ZincNaOH();
   s.precipitates.push_back({16.7, {{"Zn2+", 1}, {"HO-", 2}}});
   Load(s);
@@ -383,11 +384,20 @@ TEST_F(ChemistryFacts, MoreStableOfTwoHydroxidesRemains) {
     EXPECT_TRUE(pt.result.present[2]) << "v = " << pt.v;
     ExpectEquilibrium(pt);
   }
-  EXPECT_LE(stalled, 2);
+  EXPECT_EQ(stalled, 0);
   // Started from scratch with both supersaturated: no elimination.
   sim.init = true;
   for (int p = 1; p <= 6; ++p) sim.accepted[p] = false;
-  EXPECT_EQ(SolveAt(0.5).status, SolveStatus::Stalled);
+  SolveOptions stepwise;
+  stepwise.second_method = false;
+  EXPECT_EQ(SolveAt(0.5, stepwise).status, SolveStatus::Stalled);
+  sim.init = true;
+  for (int p = 1; p <= 6; ++p) sim.accepted[p] = false;
+  SolveResult r = SolveAt(0.5);
+  ASSERT_TRUE(r.converged());
+  EXPECT_TRUE(r.second_method);
+  EXPECT_FALSE(r.present[1]);
+  EXPECT_TRUE(r.present[2]);
 }
 
 TEST_F(ChemistryFacts, CopperTetraammineDominatesInExcessAmmonia) {

@@ -97,6 +97,7 @@ TEST_F(SolverTest, StrongAcidStepIsResidualOverHPlusOH) {
   sim.L[1] = -1.5;  // away from the solution
   SolveOptions one;
   one.iteration_limit = 1;
+  one.second_method = false;
   SolveResult r = SolveAt(6, one);
   EXPECT_EQ(r.status, SolveStatus::IterationLimit);
   EXPECT_EQ(sim.neq, 1);
@@ -203,15 +204,24 @@ TEST_F(SolverTest, PrecipitateAtTotalOfExactlyOneMolar) {
   EXPECT_NEAR(sim.L[2] + sim.L[3] + 9.75, 0, 1e-9);
 }
 
-TEST_F(SolverTest, EliminationThatCannotProgressStalls) {
+TEST_F(SolverTest, EliminationThatCannotProgressIsTakenOver) {
   // AgCl and Ag2Cl2 always saturate together and share both components:
-  // no component belongs to a single present precipitate.
+  // no component belongs to a single present precipitate, so the stepwise
+  // method stalls; the second method keeps one of the two.
   SystemSpec s = testsys::ChlorideSilver();
   s.precipitates = {{9.75, {{"Ag+", 1}, {"Cl-", 1}}}, {19.5, {{"Ag+", 2}, {"Cl-", 2}}}};
   Load(s);
-  SolveResult r = SolveAt(2);
+  SolveOptions stepwise;
+  stepwise.second_method = false;
+  SolveResult r = SolveAt(2, stepwise);
   EXPECT_EQ(r.status, SolveStatus::Stalled);
   EXPECT_TRUE(sim.nonconv);
+  r = SolveAt(2);
+  ASSERT_TRUE(r.converged());
+  EXPECT_TRUE(r.second_method);
+  EXPECT_FALSE(sim.nonconv);
+  EXPECT_EQ(r.present_count, 1);
+  EXPECT_NEAR(sim.L[2] + sim.L[3] + 9.75, 0, 1e-9);
 }
 
 TEST_F(SolverTest, CoefficientProductZeroIn8Bits) {
@@ -301,6 +311,7 @@ TEST_F(SolverTest, IterationLimitLeavesTableOutsideInit) {
   sim.init = false;
   SolveOptions two;
   two.iteration_limit = 2;
+  two.second_method = false;
   SolveResult r = SolveAt(25, two);
   EXPECT_EQ(r.status, SolveStatus::IterationLimit);
   EXPECT_TRUE(sim.nonconv);

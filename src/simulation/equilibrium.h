@@ -1,0 +1,37 @@
+// Second equilibrium method, used when the stepwise solver gives up or ends
+// on a state that fails the checks. The equilibrium is the minimum of a
+// strictly convex function of the log concentrations (its gradient is minus
+// the mass balances) under one linear constraint per precipitate (its
+// saturation index at most 0), the precipitated amounts being the
+// multipliers. An active-set method finds it from any feasible start:
+// Newton steps along the conditions of the present set (at most two
+// decades, cut where an absent precipitate saturates, shortened where the
+// function stops descending), a precipitate added when a step meets it and
+// dropped when its amount comes out negative. Inputs without an
+// equilibrium (conditions that cannot all hold) are its intended failures.
+#pragma once
+
+#include "frame/state.h"
+
+namespace kx {
+
+struct EquilibriumResult {
+  bool ok = false;
+  int iterations = 0;
+  Tab<double, 1, kMaxComponents> L;  // log10 free concentrations (0 for components off)
+  Tab<bool, 1, 6> present;           // precipitates present
+};
+
+// Solves at the totals, species and components in use set by TotalsAt.
+// start gives the logs to start from where warm is set (components off at
+// the previous volume start from their total); a warm start that fails is
+// followed by one from scratch.
+EquilibriumResult SolveEquilibrium(const Tab<double, 1, kMaxComponents>& start, bool warm);
+
+// Checks a solution held in L and present against the totals: every
+// balance not replaced to rel (relative to its largest term), every
+// present precipitate at saturation, every other one at most saturated,
+// and no negative precipitated amount.
+bool CheckEquilibrium(const Tab<double, 1, kMaxComponents>& L, const Tab<bool, 1, 6>& present, double rel);
+
+}  // namespace kx

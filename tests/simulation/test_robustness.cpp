@@ -1,0 +1,87 @@
+// Systems the stepwise method alone could not solve at every volume: many
+// precipitates, extreme constants, tiny totals, and random systems at the
+// model's limits. Every point must converge with its balances met.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "simulation/random_systems.h"
+#include "simulation/systems.h"
+
+namespace kx {
+namespace {
+
+using testsys::TitrationCount;
+
+TitrationCount Titrate(const SystemSpec& spec, int points) {
+  ResetState();
+  EXPECT_TRUE(testsys::Prepare(spec));
+  return testsys::TitrateAndCheck(points);
+}
+
+void ExpectAllSound(const TitrationCount& c) {
+  EXPECT_EQ(c.failed, 0);
+  EXPECT_EQ(c.unsound, 0);
+  EXPECT_EQ(c.first_failed, 0) << "a point was solved only from scratch";
+}
+
+TEST(Robustness, ThreeMetalsWithSixPrecipitates) {
+  TitrationCount c = Titrate(testsys::ThreeMetalsSixSolids(), 1000);
+  ExpectAllSound(c);
+  // The phosphates and hydroxides come and go: the stepwise method needs
+  // the second one somewhere along the curve.
+  EXPECT_GT(c.second_method, 0);
+}
+
+TEST(Robustness, ExtremeConstantsAndTotals) {
+  struct Case {
+    const char* name;
+    SystemSpec (*make)();
+  };
+  const Case cases[] = {
+      {"AgCl pKs 46", [] { SystemSpec s = testsys::ChlorideSilver(); s.precipitates[0].constant = 46; return s; }},
+      {"AgCl pKs 60", [] { SystemSpec s = testsys::ChlorideSilver(); s.precipitates[0].constant = 60; return s; }},
+      {"Cu(NH3)4 log beta 80", [] { SystemSpec s = testsys::CopperAmmonia(); s.complexes[3].constant = 80; return s; }},
+      {"totals 1e-50", [] {
+         SystemSpec s = testsys::CopperAmmonia();
+         s.beaker = {{"Cu2+", 1e-50}};
+         s.burette = {{"NH3", 1e-50}};
+         return s;
+       }},
+      {"AgCl totals 1e-55", [] {
+         SystemSpec s = testsys::ChlorideSilver();
+         s.beaker = {{"Cl-", 1e-55}};
+         s.burette = {{"Ag+", 1e-55}};
+         s.precipitates[0].constant = 120;
+         return s;
+       }},
+      {"Mohr with pKs 50 chromate", [] { SystemSpec s = testsys::MohrTitration(); s.precipitates[1].constant = 50; return s; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectAllSound(Titrate(c.make(), 248));
+  }
+}
+
+// Random systems at the model's limits; the seeds listed are ones the
+// stepwise method failed on at most volumes.
+TEST(Robustness, RandomSystemsConverge) {
+  const int kept[] = {69, 209, 313, 653, 690, 725, 937, 947, 975, 8494};
+  for (int seed : kept) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ExpectAllSound(Titrate(testsys::RandomSystem(static_cast<std::uint64_t>(seed)), 100));
+  }
+  TitrationCount total;
+  for (int seed = 1; seed <= 300; ++seed) {
+    ResetState();
+    ASSERT_TRUE(testsys::Prepare(testsys::RandomSystem(static_cast<std::uint64_t>(seed)))) << seed;
+    TitrationCount c = testsys::TitrateAndCheck(30);
+    EXPECT_EQ(c.failed + c.unsound, 0) << "seed " << seed;
+    total.points += c.points;
+  }
+  EXPECT_EQ(total.points, 300 * 30);
+}
+
+}  // namespace
+}  // namespace kx
