@@ -1,6 +1,8 @@
 #include "platform/render.h"
 
+#ifndef KX_WASI
 #include <png.h>
+#endif
 
 #include <cstring>
 
@@ -79,6 +81,12 @@ RgbImage RenderScreen(const Machine& m, bool blink_on) {
 }
 
 bool WritePng(const std::string& path, const RgbImage& image) {
+#ifdef KX_WASI
+  // No libpng in the browser build; nothing there asks for pictures.
+  (void)path;
+  (void)image;
+  return false;
+#else
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
     return false;
@@ -100,6 +108,7 @@ bool WritePng(const std::string& path, const RgbImage& image) {
   int ok = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr);
   png_image_free(&png);
   return ok != 0;
+#endif
 }
 
 }  // namespace kx
