@@ -6,13 +6,20 @@ PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-
             libcairo2-dev fonts-dejavu-core poppler-utils hp2xx socat
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test test-build bench clean
+# The browser build (make web, make web-serve): Debian's clang for wasm32-wasi.
+WEB_PACKAGES := clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 \
+                libclang-rt-14-dev-wasm32 console-data python3
+WEB_FONTS := default8x16 cp865-8x8 cp850-8x8
+WEB_PORT ?= 8024
+
+.PHONY: all deps build run test test-build bench clean web web-deps web-serve
 
 all: build
 
-deps:
+# Installs the missing packages among $(1) (as root), or says which they are.
+define install_missing
 	@missing=""; \
-	for p in $(PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -25,6 +32,10 @@ deps:
 	    exit 1; \
 	  fi; \
 	fi
+endef
+
+deps:
+	$(call install_missing,$(PACKAGES))
 
 build/CMakeCache.txt: | deps
 	cmake --preset default
@@ -48,5 +59,24 @@ bench: build
 	cmake --build build -j $(JOBS)
 	@for b in build/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+web-deps:
+	$(call install_missing,$(WEB_PACKAGES))
+
+# build-web/: the page, its scripts, kemitrax.wasm, the seven data files
+# (made by the native build's generators) and the fonts, uncompressed.
+web: web-deps build/CMakeCache.txt
+	cmake --build build -j $(JOBS) --target kx_data
+	cmake -S src/platform/web -B build-web/cmake -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/src/platform/web/wasi-toolchain.cmake
+	cmake --build build-web/cmake -j $(JOBS)
+	mkdir -p build-web/fonts
+	cp web/index.html web/*.js build-web/
+	cp build-web/cmake/kemitrax.wasm build-web/
+	cd build && cp conf.fic mesc.fic mesm.fic mesl.fic fic1.fic pka.fic pks.fic ../build-web/
+	for f in $(WEB_FONTS); do gzip -dc /usr/share/consolefonts/$$f.psf.gz > build-web/fonts/$$f.psf || exit 1; done
+	@echo "build-web/ est prêt : make web-serve, puis http://127.0.0.1:$(WEB_PORT)/"
+
+web-serve: web
+	python3 web/serve.py --dir build-web --port $(WEB_PORT)
+
 clean:
-	rm -rf build build-test
+	rm -rf build build-test build-web

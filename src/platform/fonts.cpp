@@ -1,8 +1,11 @@
 #include "platform/fonts.h"
 
+#ifndef KX_WASI
 #include <zlib.h>
+#endif
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -26,6 +29,35 @@ std::uint32_t Le32(const std::vector<std::uint8_t>& d, std::size_t at) {
   return static_cast<std::uint32_t>(d[at]) | static_cast<std::uint32_t>(d[at + 1]) << 8 |
          static_cast<std::uint32_t>(d[at + 2]) << 16 | static_cast<std::uint32_t>(d[at + 3]) << 24;
 }
+
+#ifdef KX_WASI
+// The browser build has no zlib: its fonts are stored uncompressed.
+constexpr const char* kFontSuffix = ".psf";
+
+bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = (errno == ENOENT ? "Police de caractères introuvable : " : "Police de caractères illisible : ") + path;
+    return false;
+  }
+  data.clear();
+  std::uint8_t buf[8192];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    data.insert(data.end(), buf, buf + n);
+    if (data.size() > kMaxFontBytes) break;
+  }
+  bool broken = std::ferror(f) != 0;
+  std::fclose(f);
+  if (broken || data.size() > kMaxFontBytes) {
+    error = "Police de caractères illisible : " + path;
+    return false;
+  }
+  return true;
+}
+#else
+constexpr const char* kFontSuffix = ".psf.gz";
 
 // gzopen reads plain files as they are, so both forms go through here.
 bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& data, std::string& error) {
@@ -63,6 +95,7 @@ bool ReadWhole(const std::string& path, std::vector<std::uint8_t>& data, std::st
   }
   return true;
 }
+#endif
 
 struct FontSlot {
   std::optional<BitmapFont> font;
@@ -143,7 +176,7 @@ bool ReadPsfFont(const std::string& path, int height, BitmapFont& font, std::str
 
 const BitmapFont& Font8x16() {
   return Get(g_font16, 16, [](BitmapFont& f, std::string& error) {
-    return ReadPsfFont(FontDir() + "/default8x16.psf.gz", 16, f, error);
+    return ReadPsfFont(FontDir() + "/default8x16" + kFontSuffix, 16, f, error);
   });
 }
 
@@ -153,8 +186,8 @@ const BitmapFont& Font8x8() {
     // 850 has elsewhere: cent, yen and right guillemet.
     std::string dir = FontDir();
     BitmapFont cp850;
-    if (!ReadPsfFont(dir + "/cp865-8x8.psf.gz", 8, f, error)) return false;
-    if (!ReadPsfFont(dir + "/cp850-8x8.psf.gz", 8, cp850, error)) return false;
+    if (!ReadPsfFont(dir + "/cp865-8x8" + kFontSuffix, 8, f, error)) return false;
+    if (!ReadPsfFont(dir + "/cp850-8x8" + kFontSuffix, 8, cp850, error)) return false;
     f.glyph[0x9B] = cp850.glyph[0xBD];
     f.glyph[0x9D] = cp850.glyph[0xBE];
     f.glyph[0xAF] = cp850.glyph[0xAF];

@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/console.h"
@@ -32,7 +33,13 @@ void ClearExitHandlers() { g_exit_handlers.clear(); }
   auto handlers = std::exchange(g_exit_handlers, {});
   for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) (*it)();
   M().presenter().ProgramEnds(M(), code);
+#ifdef KX_WASI
+  // The browser build has no C++ exceptions: the process ends here (WASI
+  // proc_exit), and the page learns the code from the runtime.
+  std::exit(code);
+#else
   throw ProgramExit{code};
+#endif
 }
 
 [[noreturn]] void FatalError(std::string_view cp437_message, int code) {
@@ -52,11 +59,15 @@ void ClearExitHandlers() { g_exit_handlers.clear(); }
 }
 
 int RunProgram(const std::function<void()>& body) {
+#ifdef KX_WASI
+  body();
+#else
   try {
     body();
   } catch (const ProgramExit& e) {
     return e.code;
   }
+#endif
   auto handlers = std::exchange(g_exit_handlers, {});
   for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) (*it)();
   M().presenter().ProgramEnds(M(), 0);

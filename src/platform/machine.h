@@ -121,6 +121,8 @@ void ResetMachine();
 
 // Ends the program: runs the exit handlers (last registered first), tells the
 // presenter, and unwinds to RunProgram's caller by throwing ProgramExit.
+// Built with KX_WASI (the browser build, which has no exceptions) it
+// ends the process instead, and RunProgram returns only when body returns.
 struct ProgramExit {
   int code;
 };

@@ -1,6 +1,8 @@
 #include "platform/render.h"
 
+#ifndef KX_WASI
 #include <png.h>
+#endif
 
 #include <cstring>
 
@@ -89,6 +91,12 @@ RgbImage RenderScreen(const Machine& m, bool blink_on) {
 }
 
 bool WritePng(const std::string& path, const RgbImage& image) {
+#ifdef KX_WASI
+  // No libpng in the browser build; nothing there asks for pictures.
+  (void)path;
+  (void)image;
+  return false;
+#else
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
     return false;
@@ -150,6 +158,7 @@ bool WritePng(const std::string& path, const RgbImage& image) {
   }
   png_image_free(&png);
   return ok != 0;
+#endif
 }
 
 }  // namespace kx

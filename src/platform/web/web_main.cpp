@@ -1,0 +1,19 @@
+// The program in the browser: a WASI command run by web/worker.js, which
+// lays out the file system (the program and its data under /kemitrax, the
+// fonts under /fonts, the user's files under /home) before it starts.
+#include <unistd.h>
+
+#include "frame/main_program.h"
+#include "platform/machine.h"
+#include "platform/web/web_presenter.h"
+
+int main() {
+  // Files the program writes by relative names land in the persisted folder.
+  if (chdir("/home") != 0) return 2;
+  kx::M().program_path = "/kemitrax/kemitrax";
+  kx::WebPresenter presenter;
+  kx::M().SetPresenter(&presenter);
+  int code = kx::RunProgram(kx::MainProgram);
+  kx::M().SetPresenter(nullptr);
+  return code;
+}

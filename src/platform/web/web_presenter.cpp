@@ -1,0 +1,141 @@
+#include "platform/web/web_presenter.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+#include "platform/render.h"
+
+// What the worker gives the module (import module "kx").
+#define KX_IMPORT(name) __attribute__((import_module("kx"), import_name(#name)))
+extern "C" {
+// Copies up to cap waiting key items to out and returns their number; with
+// nothing waiting it blocks up to timeout_ms (0: returns at once).
+KX_IMPORT(take_keys) int kx_take_keys(std::uint32_t* out, int cap, int timeout_ms);
+// Shows a picture of w x h pixels, 4 bytes each (R, G, B, A).
+KX_IMPORT(present) void kx_present(const std::uint8_t* rgba, int w, int h);
+KX_IMPORT(now_ms) double kx_now_ms();
+// Sleeps, keys typed meanwhile staying queued.
+KX_IMPORT(sleep_ms) void kx_sleep_ms(int ms);
+KX_IMPORT(tone) void kx_tone(int hz);  // 0: silence
+KX_IMPORT(bell) void kx_bell();
+// The program waits for a key with nothing queued (the test hook "idle").
+KX_IMPORT(idle) void kx_idle();
+}
+
+namespace kx {
+namespace {
+
+constexpr int kFrameMs = 16;       // pictures at most about 60 times a second
+constexpr int kBlinkHalfMs = 250;  // cursor and blinking cells: on, then off
+constexpr int kMaxItems = 64;
+
+}  // namespace
+
+void web_key::Decode(std::uint32_t item, std::vector<std::uint8_t>& keys) {
+  const std::uint32_t kind = item >> 24;
+  const std::uint32_t value = item & 0xFFFFFF;
+  if (kind == kChar) {
+    int b = value >= 0x20 && value != 0x7F ? UnicodeToCp437(static_cast<char32_t>(value)) : -1;
+    if (b > 0) keys.push_back(static_cast<std::uint8_t>(b));
+  } else if (kind == kByte) {
+    if (value <= 0xFF) keys.push_back(static_cast<std::uint8_t>(value));
+  } else if (kind == kExtended) {
+    if (value <= 0xFF) {
+      keys.push_back(0);
+      keys.push_back(static_cast<std::uint8_t>(value));
+    }
+  }
+}
+
+bool WebPresenter::Take(Machine& m, int timeout_ms) {
+  std::uint32_t items[kMaxItems];
+  int n = kx_take_keys(items, kMaxItems, timeout_ms);
+  std::vector<std::uint8_t> keys;
+  for (int i = 0; i < std::min(n, kMaxItems); ++i) web_key::Decode(items[i], keys);
+  m.keys.insert(m.keys.end(), keys.begin(), keys.end());
+  return !keys.empty();
+}
+
+bool WebPresenter::BlinkOn() { return ((NowMs() - blink_start_ms_) / kBlinkHalfMs) % 2 == 0; }
+
+void WebPresenter::Draw(Machine& m) {
+  bool blink_on = BlinkOn();
+  RgbImage img = RenderScreen(m, blink_on);
+  rgba_.resize(img.pixels.size() * 4);
+  for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+    std::uint32_t p = img.pixels[i];
+    rgba_[4 * i] = static_cast<std::uint8_t>(p >> 16);
+    rgba_[4 * i + 1] = static_cast<std::uint8_t>(p >> 8);
+    rgba_[4 * i + 2] = static_cast<std::uint8_t>(p);
+    rgba_[4 * i + 3] = 0xFF;
+  }
+  kx_present(rgba_.data(), img.width, img.height);
+  last_draw_ms_ = NowMs();
+  drawn_ = true;
+}
+
+void WebPresenter::DrawIfDue(Machine& m) {
+  if (!drawn_ || NowMs() - last_draw_ms_ >= static_cast<std::uint64_t>(kFrameMs)) Draw(m);
+}
+
+void WebPresenter::WaitForKey(Machine& m) {
+  machine_ = &m;
+  if (Take(m, 0)) {
+    DrawIfDue(m);  // keys typed ahead: the screen still follows
+    return;
+  }
+  // The blink starts visible at each wait, so that the picture shown when
+  // the program stops for a key is always the same.
+  blink_start_ms_ = NowMs();
+  Draw(m);  // what the program wrote shows before it blocks
+  kx_idle();
+  bool blink = true;
+  for (;;) {
+    int to_toggle = static_cast<int>(kBlinkHalfMs - (NowMs() - blink_start_ms_) % kBlinkHalfMs);
+    if (Take(m, to_toggle + 1)) return;
+    bool now = BlinkOn();
+    if (now != blink) {
+      blink = now;
+      Draw(m);
+    }
+  }
+}
+
+void WebPresenter::PollInput(Machine& m) {
+  machine_ = &m;
+  DrawIfDue(m);
+  Take(m, 0);
+}
+
+std::uint64_t WebPresenter::NowMs() {
+  double ms = kx_now_ms();
+  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+}
+
+void WebPresenter::Delay(std::uint32_t ms) {
+  const std::uint64_t deadline = NowMs() + ms;
+  for (;;) {
+    // Drawing does not announce itself: animations paced by delays show
+    // through these redraws.
+    DrawIfDue(machine_ ? *machine_ : M());
+    std::uint64_t now = NowMs();
+    if (now >= deadline) break;
+    kx_sleep_ms(static_cast<int>(std::min<std::uint64_t>(deadline - now, kFrameMs)));
+  }
+}
+
+void WebPresenter::Sound(unsigned hz) { kx_tone(static_cast<int>(std::min(hz, 20000u))); }
+void WebPresenter::NoSound() { kx_tone(0); }
+void WebPresenter::Bell() { kx_bell(); }
+
+void WebPresenter::ScreenChanged(Machine& m) {
+  machine_ = &m;
+  DrawIfDue(m);
+}
+
+void WebPresenter::ProgramEnds(Machine& m, int) {
+  Draw(m);
+  kx_tone(0);
+}
+
+}  // namespace kx

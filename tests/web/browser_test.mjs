@@ -1,0 +1,124 @@
+// The browser build in Debian's chromium: the page served cross-origin
+// isolated by web/serve.py, the ethanoic-acid session typed key by key, the
+// canvas compared with the headless presenter's pictures, files written by
+// the program and uploaded kept across a reload; start-up and session times
+// printed as "measure NAME MS".
+// usage: node browser_test.mjs CHROMIUM BUILD_WEB_DIR CASE_DIR SERVE_PY
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { Browser } from './cdp.mjs';
+import { comparePictures, readPicture, scriptKeys } from './session.mjs';
+
+const [chromium, webDir, caseDir, servePy] = process.argv.slice(2);
+let failed = 0;
+const check = (ok, what, detail = '') => {
+  console.log(`${ok ? 'ok' : 'FAIL'} ${what}${detail ? `: ${detail}` : ''}`);
+  if (!ok) ++failed;
+};
+
+// The site: the build as it stands, and under probe/ the same page running
+// the file-layer probe in place of the program (same origin, same storage).
+const site = fs.mkdtempSync(path.join(caseDir, 'site-'));
+for (const f of fs.readdirSync(webDir)) {
+  if (f !== 'cmake') fs.cpSync(path.join(webDir, f), path.join(site, f), { recursive: true });
+}
+fs.mkdirSync(path.join(site, 'probe'));
+for (const f of fs.readdirSync(webDir)) {
+  if (f !== 'cmake') fs.cpSync(path.join(webDir, f), path.join(site, 'probe', f), { recursive: true });
+}
+fs.copyFileSync(path.join(webDir, 'cmake', 'files_probe.wasm'), path.join(site, 'probe', 'kemitrax.wasm'));
+
+const server = spawn('python3', [servePy, '--dir', site, '--port', '0', '--quiet'], { stdio: ['ignore', 'pipe', 'inherit'] });
+const origin = await new Promise((resolve, reject) => {
+  let out = '';
+  server.stdout.on('data', (d) => {
+    out += d;
+    const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
+    if (m) resolve(`http://127.0.0.1:${m[1]}`);
+  });
+  server.on('exit', (c) => reject(new Error(`serve.py ended (${c})`)));
+});
+
+let browser = null;
+const timer = setTimeout(() => { console.log('FAIL the whole test took over 240 s'); process.exit(1); }, 240000);
+try {
+  browser = await Browser.launch(chromium);
+  const page = await browser.newPage();
+  await page.navigate(`${origin}/?test`);
+  check(await page.evaluate('self.crossOriginIsolated'), 'page served cross-origin isolated');
+  await page.waitFor('window.kemitrax && window.kemitrax.idle >= 1', 60000, 'the main menu');
+  const startup = await page.evaluate('window.kemitrax.firstIdleMs');
+  console.log(`measure page_startup_ms ${startup.toFixed(1)}`);
+
+  // The canvas as it was when the program stopped for a key (the cursor's
+  // blink starts visible there), or as it is now.
+  const canvasAt = async (expr) => {
+    const r = await page.evaluate(expr);
+    return { w: r.w, h: r.h, pixels: new Uint8Array(Buffer.from(r.data, 'base64')) };
+  };
+  const idleCanvas = 'window.kemitrax.picture(true)';
+  const liveCanvas = 'window.kemitrax.picture(false)';
+  const menu = comparePictures(await canvasAt(idleCanvas), readPicture(path.join(caseDir, 'menu.rgba')));
+  check(!menu, 'main menu on the canvas as the headless presenter shows it', menu);
+
+  // One key per key wait, as the headless presenter hands them: the program
+  // drops a key typed ahead in places (entering the curve choice), so keys
+  // typed faster than it reads them may take another path, as on the PC.
+  const keys = scriptKeys(fs.readFileSync(path.join(caseDir, 'session.txt'), 'utf8'));
+  const t0 = Date.now();
+  let lastKeyMs = 0;
+  for (const [i, k] of keys.entries()) {
+    const before = await page.evaluate('window.kemitrax.idle');
+    if (i === keys.length - 1) lastKeyMs = await page.evaluate('performance.now()');
+    await page.press(k);
+    await page.waitFor(`window.kemitrax.keysPending() === 0 && window.kemitrax.idle > ${before}`, 30000,
+      `the program to take key ${i + 1} (${k.key})`);
+  }
+  const sessionMs = Date.now() - t0;
+  const sweepMs = (await page.evaluate('window.kemitrax.lastIdleMs')) - lastKeyMs;
+  console.log(`measure page_session_ms ${sessionMs}`);
+  console.log(`measure page_sweep_to_graph_ms ${sweepMs.toFixed(1)}`);
+  const want = readPicture(path.join(caseDir, 'graph.rgba'));
+  const atWait = comparePictures(await canvasAt(idleCanvas), want);
+  check(!atWait, 'graph on the canvas as the headless presenter shows it', atWait);
+  const live = comparePictures(await canvasAt(liveCanvas), want);
+  check(!live, 'graph still on the canvas a moment later', live);
+
+  // Files written by a program and uploaded by the user, there after a reload.
+  await page.navigate(`${origin}/probe/?test`);
+  await page.waitFor('window.kemitrax && window.kemitrax.exitCode !== null && window.kemitrax.pendingSaves === 0',
+    30000, 'the file probe');
+  const probeLog = await page.evaluate('window.kemitrax.log.join("\\n")');
+  check(await page.evaluate('window.kemitrax.exitCode') === 0, 'file probe passes in the browser', probeLog);
+  await page.navigate(`${origin}/?test`);
+  await page.waitFor('window.kemitrax && window.kemitrax.idle >= 1', 60000, 'the main menu after a reload');
+  const kept = await page.evaluate(`(() => { const f = window.kemitrax.files.get('ARCHIVE.DAT');
+    return f ? new TextDecoder().decode(f.bytes) : null; })()`);
+  check(kept === 'rec0000\0REC0001\0rec0002\0', 'archive written by the program kept across a reload', JSON.stringify(kept));
+  check(await page.evaluate('window.kemitrax.files.has("courbe.asf")'), 'curve file kept across a reload');
+
+  const upload = path.join(caseDir, 'ESSAI.ASF');
+  fs.writeFileSync(upload, 'v pH\r\n0 2.87\r\n');
+  const { root } = await page.send('DOM.getDocument');
+  const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#upload' });
+  await page.send('DOM.setFileInputFiles', { nodeId, files: [upload] });
+  await page.waitFor('window.kemitrax.files.has("ESSAI.ASF") && window.kemitrax.pendingSaves === 0', 10000, 'the upload');
+  await page.waitFor('window.kemitrax.uploadsPending() === 0', 10000, 'the running program to take the upload');
+  await page.navigate(`${origin}/?test`);
+  await page.waitFor('window.kemitrax && window.kemitrax.idle >= 1', 60000, 'the main menu after a second reload');
+  check(await page.evaluate('window.kemitrax.files.has("ESSAI.ASF")'), 'uploaded file kept across a reload');
+  const listed = await page.evaluate('[...document.querySelectorAll("#files a")].map((a) => a.textContent).join(",")');
+  check(listed === 'ARCHIVE.DAT,ESSAI.ASF,courbe.asf', 'files offered for download', listed);
+  const errors = page.console.filter((l) => l.startsWith('exception'));
+  check(errors.length === 0, 'no script error on the page', errors.join(' | '));
+} catch (e) {
+  check(false, 'browser session', e.stack || String(e));
+} finally {
+  clearTimeout(timer);
+  if (browser) await browser.close();
+  server.kill();
+  fs.rmSync(site, { recursive: true, force: true });
+}
+console.log(failed ? `${failed} failed` : 'all passed');
+process.exit(failed ? 1 : 0);

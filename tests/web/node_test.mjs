@@ -1,0 +1,90 @@
+// The browser build without a browser: kemitrax.wasm on the page's own WASI
+// runtime and key mapping, in Node. Types the session, compares the main
+// menu and the graph with the headless presenter's pictures, and runs the
+// file-layer probe. usage: node node_test.mjs BUILD_WEB_DIR CASE_DIR
+import fs from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { runScripted } from './run_node.mjs';
+import { comparePictures, readPicture, scriptKeys } from './session.mjs';
+
+const [webDir, caseDir] = process.argv.slice(2);
+const { keyItems } = await import(pathToFileURL(path.join(webDir, 'keys.js')));
+let failed = 0;
+const check = (ok, what, detail = '') => {
+  console.log(`${ok ? 'ok' : 'FAIL'} ${what}${detail ? `: ${detail}` : ''}`);
+  if (!ok) ++failed;
+};
+
+// Key events as a French keyboard makes them, to the program's key codes.
+const P = await import(pathToFileURL(path.join(webDir, 'protocol.js')));
+const ch = (c) => [P.item(P.CHAR, c.codePointAt(0))];
+const table = [
+  [{ key: 'F1' }, [P.item(P.EXTENDED, 59)]],
+  [{ key: 'F1', shiftKey: true }, [P.item(P.EXTENDED, 84)]],
+  [{ key: 'F10', altKey: true }, [P.item(P.EXTENDED, 113)]],
+  [{ key: 'ArrowUp' }, [P.item(P.EXTENDED, 72)]],
+  [{ key: 'ArrowLeft', ctrlKey: true }, [P.item(P.EXTENDED, 115)]],
+  [{ key: 'Delete' }, [P.item(P.EXTENDED, 83)]],
+  [{ key: 'PageDown' }, [P.item(P.EXTENDED, 81)]],
+  [{ key: 'Tab', shiftKey: true }, [P.item(P.EXTENDED, 15)]],
+  [{ key: 'Escape' }, [P.item(P.BYTE, 27)]],
+  [{ key: 'Backspace' }, [P.item(P.BYTE, 8)]],
+  [{ key: 'Enter' }, [P.item(P.BYTE, 13)]],
+  [{ key: 'a', ctrlKey: true }, [P.item(P.BYTE, 1)]],
+  [{ key: 'é' }, ch('é')],
+  [{ key: 'ù' }, ch('ù')],
+  [{ key: 'ê' }, ch('ê')],                          // after the dead key ^
+  [{ key: '@', ctrlKey: true, altKey: true }, ch('@')],  // AltGr+0
+  [{ key: '2', code: 'Numpad2' }, ch('2')],          // keypad, Num Lock on
+  [{ key: 'Dead' }, null],
+  [{ key: 'Shift', shiftKey: true }, null],
+  [{ key: 'x', altKey: true }, null],
+  [{ key: 'c', metaKey: true }, null],
+];
+for (const [event, want] of table) {
+  const got = keyItems(event);
+  check(JSON.stringify(got) === JSON.stringify(want), `key ${JSON.stringify(event)}`, `${JSON.stringify(got)}`);
+}
+
+// The upload mailbox: one file at a time, whole, then free again.
+const box = new SharedArrayBuffer(P.MAILBOX_BYTES);
+check(P.takeMail(box) === null, 'an empty mailbox gives nothing');
+check(P.putMail(box, 'essai é.asf', new Uint8Array([1, 0, 255])), 'a file goes into the free mailbox');
+check(!P.putMail(box, 'autre.asf', new Uint8Array([2])), 'a second waits until the first is taken');
+const got = P.takeMail(box);
+check(got && got.name === 'essai é.asf' && got.bytes.join() === '1,0,255', 'the file comes out whole', JSON.stringify(got));
+check(!P.putMail(box, 'gros.asf', new Uint8Array(P.MAILBOX_BYTES)), 'a file larger than the mailbox is refused');
+check(P.takeMail(box) === null, 'and leaves it empty');
+
+const keys = scriptKeys(fs.readFileSync(path.join(caseDir, 'session.txt'), 'utf8'));
+const groups = keys.map((k) => keyItems(k));
+check(groups.every((g) => g && g.length), 'every key of the session maps to key codes');
+const run = await runScripted(webDir, groups);
+check(run.code === 0, 'the session ends cleanly', `code ${run.code} ${run.log.join(' | ')}`);
+check(run.frames.length === keys.length + 1, 'one key wait per key', `${run.frames.length} waits, ${keys.length} keys`);
+const menu = comparePictures(run.frames[0], readPicture(path.join(caseDir, 'menu.rgba')));
+check(!menu, 'main menu as the headless presenter shows it', menu);
+const graph = comparePictures(run.frames[run.frames.length - 1], readPicture(path.join(caseDir, 'graph.rgba')));
+check(!graph, 'graph as the headless presenter shows it', graph);
+console.log(`measure node_session_ms ${run.ms.toFixed(1)}`);
+
+// The file layer on the same runtime: every file written under the working
+// folder is reported for keeping, with its final bytes.
+const probeDir = fs.mkdtempSync(path.join(caseDir, 'probe-'));
+for (const f of fs.readdirSync(webDir)) {
+  if (f !== 'cmake') fs.cpSync(path.join(webDir, f), path.join(probeDir, f), { recursive: true });
+}
+fs.copyFileSync(path.join(webDir, 'cmake', 'files_probe.wasm'), path.join(probeDir, 'kemitrax.wasm'));
+const probe = await runScripted(probeDir, []);
+for (const line of probe.log) console.log(`  probe: ${line}`);
+check(probe.code === 0, 'file probe passes');
+check([...probe.saved.keys()].sort().join(',') === 'ARCHIVE.DAT,courbe.asf', 'written files reported for keeping',
+  [...probe.saved.keys()].join(','));
+const archive = probe.saved.get('ARCHIVE.DAT');
+check(archive && Buffer.from(archive).toString() === 'rec0000\0REC0001\0rec0002\0', 'archive bytes kept as written',
+  archive ? JSON.stringify(Buffer.from(archive).toString()) : 'missing');
+fs.rmSync(probeDir, { recursive: true, force: true });
+
+console.log(failed ? `${failed} failed` : 'all passed');
+process.exit(failed ? 1 : 0);
