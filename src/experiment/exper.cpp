@@ -485,20 +485,8 @@ void DESSINECOURBES() {
 void EXPER(bool MESURES) {
   ETATEXP S;
   S.MESURES = MESURES;
-  if (!IGR) {
-    if (PEG) {
-      INITGRAPHIC();
-      PEG = false;
-    } else {
-      TEXTTOGR();
-    }
-    IGR = true;
-    S.GRAPHEOUVERT = true;
-    DEFINEWINDOW(0, 0, 1, 1, false);
-    DEFINEWORLD(-2000, -3000, 22000, 22000);
-  } else {
-    S.GRAPHEOUVERT = false;
-  }
+  S.GRAPHEOUVERT = !IGR;
+  if (S.GRAPHEOUVERT) OpenGraphScreen();
   S.LABELX = "     ";
   S.LABELY = "     ";
   for (int k = 1; k <= 3; ++k) S.CHSAUVE[k] = CHCOURBE[k];

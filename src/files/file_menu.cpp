@@ -579,17 +579,7 @@ void PLACEGRAPHE(const ENTETE& h, const Tab<COURBEREC, 1, 20>& r, int n, bool ta
 }
 
 void FICHIERS(bool MENU, bool LEG) {
-  if (!IGR) {
-    if (PEG) {
-      INITGRAPHIC();
-      PEG = false;
-    } else {
-      TEXTTOGR();
-    }
-    IGR = true;
-    DEFINEWINDOW(0, 0, 1, 1, false);
-    DEFINEWORLD(-2000, -3000, 22000, 22000);
-  }
+  if (!IGR) OpenGraphScreen();
   ETATFICH e;
   e.LECTURE = true;
   e.ARCHIVE = true;

@@ -25,6 +25,10 @@ void INITGRAPHIC();
 void GRTOTEXT();
 // Back to the graphics mode in use, cleared; colour COULEUR[1], background COULEUR[5].
 void TEXTTOGR();
+// The graphics screen of every graph: opened on the first graph (PEG then
+// cleared), switched back to otherwise; IGR set, the whole screen as the
+// window and the world of the plot square (-2000, -3000)..(22000, 22000).
+void OpenGraphScreen();
 // Unchains the exit handler (OLDEXITPROC) and closes graphics.
 void CLOGRAPH();
 // Erase mode: EXCOUL := COULEUR, COULEUR[1..4] := COULEUR[5].

@@ -73,6 +73,18 @@ void TEXTTOGR() {
   ClearDevice();
 }
 
+void OpenGraphScreen() {
+  if (PEG) {
+    INITGRAPHIC();
+    PEG = false;
+  } else {
+    TEXTTOGR();
+  }
+  IGR = true;
+  DEFINEWINDOW(0, 0, 1, 1, false);
+  DEFINEWORLD(-2000, -3000, 22000, 22000);
+}
+
 void CLOGRAPH() {
   OLDEXITPROC = false;
   CloseGraph();

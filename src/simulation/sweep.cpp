@@ -910,13 +910,7 @@ void NumberPrecipitates() {
 
 bool SweepCurves() {
   COL = 7;
-  if (PEG)
-    INITGRAPHIC();
-  else
-    TEXTTOGR();
-  IGR = true;
-  DEFINEWINDOW(0, 0, 1, 1, false);
-  DEFINEWORLD(-2000, -3000, 22000, 22000);
+  OpenGraphScreen();
 
   sweep = SweepState{};
   if (!ISUP) {
