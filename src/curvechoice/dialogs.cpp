@@ -251,6 +251,7 @@ void FamilyDialog() {
     ConcentrationIncrements();
   else
     MODIFIE(true);
+  IAIDE = 4;  // back in the curve choice, with its help
   INVERSE(false);
   ClrScr();
   DrawCurveChoiceForm();

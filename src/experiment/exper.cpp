@@ -499,6 +499,7 @@ void EXPER(bool MESURES) {
   S.NBCOL = static_cast<integer>(MESURES ? 6 : 5);
   S.DECALCOL = static_cast<integer>(MESURES ? 0 : 1);
 
+  IAIDE = static_cast<integer>(MESURES ? 7 : 8);  // the setup bar shares the help of its graph
   SetupBar(S).Run();
   ClearTopBar();
   if (S.ABANDON) {

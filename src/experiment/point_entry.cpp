@@ -210,6 +210,8 @@ void Panel::Run() {
         break;
       case kCr:
         break;
+      case ';':
+        break;  // F1: CAR has shown the help; it starts no entry
       case kBackspace:
       case 'S':
         Delete();

@@ -87,6 +87,7 @@ void MainMenuLoop() {
           OMP = 7;
         } else {
           PerformEntry(OMP);
+          IAIDE = 1;  // the menu has the keyboard again, with its own help
           MENUPRINCIPAL();
         }
         break;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frame/help.h"
 #include "platform/bgi.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -81,8 +82,6 @@ void SINVERSE() {
   TextColor(CHOICOUL[5]);
   TextBackground(CHOICOUL[4]);
 }
-
-void AIDE() {}
 
 void MES(std::string_view text) {
   GotoXY(1, 23);
@@ -162,6 +161,10 @@ void LIREN(integer& n, char first) {
       char last = c;
       while (IsIntChar(last)) {
         last = ReadKey();
+        if (last == 0 && HelpInEntry()) {
+          last = '0';  // the entry goes on with what was typed
+          continue;
+        }
         ShowKey(last);
         field.Note();
         if (IsIntChar(last)) keep(last);
@@ -211,6 +214,10 @@ void LIRER(double& x, char first) {
       char last = c;
       while (IsRealChar(last)) {
         last = ReadKey();
+        if (last == 0 && HelpInEntry()) {
+          last = '0';  // the entry goes on with what was typed
+          continue;
+        }
         if (IsRealChar(last)) {
           add(last);
         } else {

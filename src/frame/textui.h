@@ -15,7 +15,7 @@ namespace kx {
 
 void INVERSE(bool reverse);     // reverse or normal text colours (CHOICOUL)
 void SINVERSE();                // status-line colours
-void AIDE();                    // help key: does nothing
+void AIDE();                    // help key: the page of the screen in use (frame/help.h)
 void MES(std::string_view text);  // text (CP437) centred on the status line, row 23
 char CAR();                     // one key; an extended key comes back as its scan code
 void LIREN(integer& n, char first);  // integer entry at the cursor

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "frame/help.h"
 #include "frame/textui.h"
 #include "graphics/graphics.h"
 #include "platform/bgi.h"
@@ -155,6 +156,10 @@ void LIRERGR(integer n, integer i, integer r, std::string_view label, double& x,
     while (IsRealChar(last)) {
       CH = ReadKey();
       last = CH;
+      if (last == 0 && HelpInEntry()) {
+        last = '0';  // the entry goes on with what was typed
+        continue;
+      }
       if (IsRealChar(last)) add(last);
     }
     if (last == kCr || last == 0) {

@@ -461,6 +461,11 @@ void SetTextJustify(int horiz, int vert) {
   g.vjust = vert;
 }
 
+void GetViewSettings(ViewPortType& view) { view = {g.vx1, g.vy1, g.vx2, g.vy2, g.clip}; }
+void GetFillSettings(FillSettingsType& fill) { fill = {g.fill_pattern, g.fill_colour}; }
+void GetLineSettings(LineSettingsType& line) { line = {g.line_style, g.line_pattern, g.thickness}; }
+void GetTextSettings(TextSettingsType& text) { text = {g.font, g.direction, g.char_size, g.hjust, g.vjust}; }
+
 int TextHeight(std::string_view) { return 8 * g.char_size; }
 int TextWidth(std::string_view cp437) { return static_cast<int>(cp437.size()) * 8 * g.char_size; }
 

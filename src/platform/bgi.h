@@ -24,6 +24,12 @@ enum : int { HORIZ_DIR = 0, VERT_DIR = 1 };
 enum : int { LEFT_TEXT = 0, CENTER_TEXT = 1, RIGHT_TEXT = 2, BOTTOM_TEXT = 0, TOP_TEXT = 2 };
 enum : int { COPY_PUT = 0, XOR_PUT = 1, OR_PUT = 2, AND_PUT = 3, NOT_PUT = 4 };
 
+// Current settings, as the library reports them (coordinates absolute).
+struct ViewPortType { int x1, y1, x2, y2; bool clip; };
+struct FillSettingsType { int pattern, color; };
+struct LineSettingsType { int linestyle; unsigned upattern; int thickness; };
+struct TextSettingsType { int font, direction, charsize, horiz, vert; };
+
 // Saved screen area (format of our own; starts with its width and height).
 using Image = std::vector<std::uint8_t>;
 
@@ -53,6 +59,10 @@ void SetFillStyle(int pattern, int colour);
 void SetLineStyle(int style, unsigned pattern, int thickness);
 void SetTextStyle(int font, int direction, int size);
 void SetTextJustify(int horiz, int vert);
+void GetViewSettings(ViewPortType& view);
+void GetFillSettings(FillSettingsType& fill);
+void GetLineSettings(LineSettingsType& line);
+void GetTextSettings(TextSettingsType& text);
 int TextHeight(std::string_view cp437);
 int TextWidth(std::string_view cp437);
 void OutTextXY(int x, int y, std::string_view cp437);

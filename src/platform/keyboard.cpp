@@ -18,6 +18,8 @@ bool KeyPressed() {
   return !m.keys.empty();
 }
 
+int PeekKey() { return KeyPressed() ? M().keys.front() : -1; }
+
 void PushKey(std::uint8_t code) { M().keys.push_back(code); }
 
 void PushExtendedKey(std::uint8_t scan) {

@@ -7,6 +7,7 @@ namespace kx {
 
 char ReadKey();      // blocks until a key is available
 bool KeyPressed();   // true when a key waits in the queue
+int PeekKey();       // the code ReadKey would return next, left queued; -1 when none waits
 
 // Pushes a key code (tests and presenters).
 void PushKey(std::uint8_t code);

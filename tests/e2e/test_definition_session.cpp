@@ -73,7 +73,7 @@ TEST_F(DefinitionSession, LeavingTheConditionsStopsBeforeTheCurveChoice) {
   Session(Definition() + " Right Enter");
   EXPECT_TRUE(IDS);
   EXPECT_FALSE(IMS);
-  EXPECT_EQ(IAIDE, 3);
+  EXPECT_EQ(IAIDE, 1);  // back in the main menu, with its help
   EXPECT_NE(Row(1).find(ToUtf8(TMC[1])), std::string::npos) << Row(1);
 }
 

@@ -175,7 +175,7 @@ TEST_F(TextUiTest, VesselPicturesFollowTheProductCounts) {
 }
 
 TEST_F(TextUiTest, CarReturnsScanCodesOfExtendedKeys) {
-  Keys("Up \"a\" F1");
+  Keys("Up \"a\" F1 Esc");  // F1 opens the help, Escape closes it
   std::string got;
   Run([&] {
     for (;;) got.push_back(CAR());

@@ -627,7 +627,7 @@ TEST_F(GraphicsTest, LirerGrEntries) {
       {' ', "Esc \"5\" Enter", 9, 5},          // a stray first key only zeroes x
       {' ', "Esc Enter", 9, 0},
       {'4', "\"x\" Enter", 9, 4},              // the buffer survives a stray key
-      {' ', "Left F1 \"5\" Enter", 9, 5},      // extended keys are ignored
+      {' ', "Left F1 Esc \"5\" Enter", 9, 5},  // extended keys are ignored (F1 opens the help)
       {' ', "\"12345678901\" Enter", 7, 1234567890},  // at most 10 characters
       {' ', "\"1e999\" Enter", 7, 0},          // out of range
   };

@@ -1,10 +1,11 @@
 // gen_messages: builds the three CP437 message files and their documentation
 // from the UTF-8 message sources, refusing any text that does not fit its place.
 //
-//   gen_messages [--out DIR] [--doc FILE] MESC.txt MESM.txt MESL.txt
+//   gen_messages [--out DIR] [--doc FILE] [--aide AIDE.txt] MESC.txt MESM.txt MESL.txt
 //
-// --out writes mesc.fic, mesm.fic, mesl.fic into DIR; --doc writes the
-// Markdown table of all entries. Nothing is written when a check fails, and
+// --out writes mesc.fic, mesm.fic, mesl.fic (and aide.fic, from the help
+// pages given with --aide) into DIR; --doc writes the Markdown table of all
+// entries, followed by the help pages. Nothing is written when a check fails, and
 // message files left from an earlier run are removed, so that a failed build
 // never leaves an installation with stale texts.
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "help_source.h"
 #include "message_source.h"
 
 namespace {
@@ -21,7 +23,7 @@ namespace {
 using namespace kx::messages;
 
 int Usage() {
-  std::cerr << "usage: gen_messages [--out DIR] [--doc FILE] MESC.txt MESM.txt MESL.txt\n";
+  std::cerr << "usage: gen_messages [--out DIR] [--doc FILE] [--aide AIDE.txt] MESC.txt MESM.txt MESL.txt\n";
   return 2;
 }
 
@@ -48,12 +50,12 @@ bool WriteFile(const std::filesystem::path& path, const std::string& content) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out_dir, doc_file;
+  std::string out_dir, doc_file, help_file;
   std::vector<std::string> inputs;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if ((a == "--out" || a == "--doc") && i + 1 < argc)
-      (a == "--out" ? out_dir : doc_file) = argv[++i];
+    if ((a == "--out" || a == "--doc" || a == "--aide") && i + 1 < argc)
+      (a == "--out" ? out_dir : a == "--doc" ? doc_file : help_file) = argv[++i];
     else if (!a.empty() && a[0] == '-')
       return Usage();
     else
@@ -65,12 +67,15 @@ int main(int argc, char** argv) {
   auto remove_outputs = [&] {
     if (out_dir.empty()) return;
     for (Table t : order) std::filesystem::remove(std::filesystem::path(out_dir) / Info(t).file);
+    if (!help_file.empty()) std::filesystem::remove(std::filesystem::path(out_dir) / "aide.fic");
   };
 
   Sources sources;
   std::vector<Diagnostic> diags;
   for (int k = 0; k < 3; ++k) LoadSource(order[k], inputs[k], sources[k], diags);
   if (diags.empty()) diags = Check(sources);
+  HelpSource help;
+  if (!help_file.empty()) LoadHelpSource(help_file, help, diags);
   if (!diags.empty()) {
     for (const Diagnostic& d : diags) std::cerr << d.Format() << "\n";
     std::cerr << "gen_messages: " << diags.size() << " error(s); no message file written\n";
@@ -82,7 +87,10 @@ int main(int argc, char** argv) {
   if (!out_dir.empty())
     for (int k = 0; k < 3; ++k)
       ok = WriteFile(std::filesystem::path(out_dir) / Info(order[k]).file, FicContent(sources[k])) && ok;
-  if (!doc_file.empty()) ok = WriteFile(doc_file, DocMarkdown(sources)) && ok;
+  if (!out_dir.empty() && !help_file.empty())
+    ok = WriteFile(std::filesystem::path(out_dir) / "aide.fic", HelpFicContent(help)) && ok;
+  if (!doc_file.empty())
+    ok = WriteFile(doc_file, DocMarkdown(sources) + (help_file.empty() ? "" : HelpDocMarkdown(help))) && ok;
   if (!ok) remove_outputs();
   return ok ? 0 : 1;
 }
