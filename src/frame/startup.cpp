@@ -128,6 +128,10 @@ void INITIALISE() {
     if (!present) FatalError(std::string("Fichier ") + f.shown + " absent", 0);
   }
 
+  LoadSettings();
+}
+
+void LoadSettings() {
   // 8. Configuration.
   std::vector<std::string> lines;
   if (!ReadTextLines(NOMPROG + "conf.fic", lines)) FatalError(Cp437("Lecture impossible du fichier conf.fic"), 2);
