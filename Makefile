@@ -41,7 +41,7 @@ build/CMakeCache.txt: | deps
 	cmake --preset default
 
 build: deps build/CMakeCache.txt
-	cmake --build build -j $(JOBS) --target kemitrax kemitrax-calc
+	cmake --build build -j $(JOBS) --target kemitrax kemitrax-calc kemitrax-export
 
 run: build
 	./build/kemitrax

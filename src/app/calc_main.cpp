@@ -24,6 +24,7 @@
 #include "platform/machine.h"
 #include "simulation/solver.h"
 #include "simulation/sweep_csv.h"
+#include "simulation/sweep_picture.h"
 #include "simulation/system_spec.h"
 
 namespace {
@@ -51,7 +52,7 @@ std::string SelfPath(const char* argv0) {
 int Usage() {
   std::fprintf(stderr,
                "usage : kemitrax-calc SYSTEME.json [--v DEBUT:FIN:PAS] [--ph DEBUT:FIN:PAS]\n"
-               "        kemitrax-calc SYSTEME.json --sweep [--runs N]\n"
+               "        kemitrax-calc SYSTEME.json --sweep [--runs N] [--svg SORTIE.svg] [--png SORTIE.png [--scale N]]\n"
                "        kemitrax-calc --catalogue\n");
   return kBadInput;
 }
@@ -62,6 +63,7 @@ struct SweepRequest {
   int runs = 1;
 };
 SweepRequest sweep_request;
+SweepPictureRequest picture_request;  // --svg, --png, --scale with --sweep
 
 struct Range {
   bool given = false;
@@ -424,7 +426,7 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
     if (!ApplySweepChoice(root.contains("sweep") ? root["sweep"].dump() : R"({"y1": {"quantity": "pH"}})",
                           sweep_request.runs, error))
       Bad(error);
-    if (!SweepCsv(csv, error)) {
+    if (!(picture_request.Any() ? SweepPictures(picture_request, csv, error) : SweepCsv(csv, error))) {
       std::fprintf(stderr, "kemitrax-calc : %s\n", error.c_str());
       return 1;
     }
@@ -535,6 +537,8 @@ int main(int argc, char** argv) {
         double runs = 0;
         if (!ParseNumber(argv[++i], runs) || runs != std::floor(runs)) Bad("--runs : un nombre entier est attendu");
         sweep_request.runs = runs < 0 ? 0 : runs > 100 ? 100 : static_cast<int>(runs);
+      } else if (std::string error; ParseSweepPictureOption(argc, argv, i, picture_request, error)) {
+        if (!error.empty()) Bad(error);
       } else if (a == "--catalogue") {
         list = true;
       } else if (!a.empty() && a[0] != '-' && system_path.empty()) {
@@ -547,6 +551,7 @@ int main(int argc, char** argv) {
     if (vrange.given && phrange.given) Bad("--v et --ph ne peuvent pas être donnés ensemble");
     if (sweep_request.on && (vrange.given || phrange.given)) Bad("--sweep choisit lui-même ses volumes : sans --v ni --ph");
     if (sweep_request.runs != 1 && !sweep_request.on) Bad("--runs ne s'emploie qu'avec --sweep");
+    if (std::string e = CheckSweepPictureRequest(picture_request, sweep_request.on); !e.empty()) Bad(e);
   } catch (const InputError& e) {
     std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
     return kBadInput;

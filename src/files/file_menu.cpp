@@ -6,7 +6,6 @@
 
 #include "frame/textui.h"
 #include "graphics/graphics.h"
-#include "graphtools/graduation.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -417,11 +416,6 @@ void Load(ETATFICH& e, bool menu, bool leg) {
     PLACEGRAPHE(g.H, g.R, 1, e.OPT[6] == 2);
   }
   RestoreRows(e);
-  GRTOTEXT();
-  TEXTTOGR();
-  DRAWSQUARE(0, 0, 20000, 20000);
-  GRADUE(XMIN, XMAX, YMIN1, YMAX1, YMIN2, YMAX2);
-  MESGR(LEGENDE);
   ShowLoadedGraph();
 }
 

@@ -36,8 +36,13 @@ void FICHIERS(bool MENU, bool LEG);
 // recomputed); takes the legend from h when not superposing or take_legend.
 void PLACEGRAPHE(const ENTETE& h, const Tab<COURBEREC, 1, 20>& r, int n, bool take_legend);
 
+// Draws the graph just placed on a cleared graphics screen: the frame, the
+// graduation, LEGENDE on the message bar and the curves. Defined in
+// loaded_graph.cpp, as the next one.
+void DrawLoadedGraph();
+
 // Draws the loaded graph and runs the experimental graph's menu until its
-// first option. Defined in loaded_graph.cpp.
+// first option.
 void ShowLoadedGraph();
 
 }  // namespace kx

@@ -130,6 +130,10 @@ void INITIALISE() {
   }
   CheckDatabases();
 
+  LoadSettings();
+}
+
+void LoadSettings() {
   // 8. Configuration.
   std::vector<std::string> lines;
   if (!ReadTextLines(NOMPROG + "conf.fic", lines)) FatalError(Cp437("Lecture impossible du fichier conf.fic"), 2);

@@ -13,6 +13,12 @@ namespace kx {
 // (exit 0); an unreadable configuration ends it with a message (exit 2).
 void INITIALISE();
 
+// The configuration (PAR, BEX, BEY, CHOICOUL, COULEUR) and the message
+// tables from the program's directory, as the first INITIALISE reads them;
+// for commands that draw without the program's start. An unreadable file
+// ends the program with a message (exit 2).
+void LoadSettings();
+
 // The seven data files in the order of the presence test, with the name the
 // absence message shows.
 struct DataFile {

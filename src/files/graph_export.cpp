@@ -1,0 +1,429 @@
+#include "files/graph_export.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "experiment/exper.h"
+#include "files/file_menu.h"
+#include "graphics/graphics.h"
+#include "graphtools/graduation.h"
+#include "platform/cp437.h"
+#include "platform/machine.h"
+#include "printing/plotter.h"
+
+namespace kx {
+namespace {
+
+constexpr int kKeyEnter = 13;
+
+// The screen's layout: the world frame of every graph on the 640 x 480
+// screen, as DEFINEWORLD(-2000, -3000, 22000, 22000) maps it.
+constexpr double kMaxX = 639, kMaxY = 479;
+double Sx(double x) { return kMaxX * (x + 2000) / 24000; }
+double Sy(double y) { return kMaxY * (22000 - y) / 25000; }
+// The column right of the screen's picture that holds the curve samples.
+constexpr double kNamesLeft = 648, kSvgWidth = 780;
+// Tick loops stop there whatever the range (as the graduation does).
+constexpr int kMaxTicks = 200;
+
+std::string Num(double v) {
+  char buf[40];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
+  if (ec != std::errc()) return "0";
+  return std::string(buf, end);
+}
+
+// Coordinates of the picture, to a tenth of a pixel.
+std::string P(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  return buf;
+}
+
+std::string Trimmed(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// Runs of blanks reduced to one ("v  (ml)" -> "v (ml)").
+std::string Compact(std::string_view s) {
+  std::string out;
+  for (char c : Trimmed(s))
+    if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c;
+  return out;
+}
+
+std::string NoBlanks(std::string s) {
+  std::erase(s, ' ');
+  return s;
+}
+
+std::string Utf8(std::string_view cp437) { return ToUtf8(cp437); }
+
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+std::string Xml(std::string_view utf8) {
+  std::string out;
+  for (char c : utf8) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+int Held() { return std::clamp<int>(EXNCOURBE, 0, 20); }
+int Points(int c) { return std::clamp<int>(YEI[2][c], 0, 248); }
+
+std::string XLabel(int c) {
+  std::string s = NoBlanks(AxisName(XEI[2][c]));
+  return s.empty() ? "x" : s;
+}
+
+std::string YLabel(int c) {
+  std::string s = CurveLabel(c);
+  if (s.empty()) s = NoBlanks(AxisName(TYPECOURBE[c] % 20));
+  return s.empty() ? "y" : s;
+}
+
+const char* Origin(int c) {
+  switch (XEI[1][c]) {
+    case 0: return "simulée";
+    case 1: return "points mesurés";
+    case 2: return "fonction";
+    default: return "autre";
+  }
+}
+
+std::string RangeText(double lo, double hi) { return "de " + Num(lo) + " à " + Num(hi); }
+
+// --- SVG ---------------------------------------------------------------------
+
+// A screen colour on paper: white ink turns black, bright colours their
+// dark counterpart, so that the drawing reads on a white page.
+std::string Ink(int k) {
+  int idx = COULEUR[k] & 0x0F;
+  if (COULEUR[1] == 0 && COULEUR[2] == 0) idx = (k == 1 ? 15 : k == 2 ? 14 : k == 3 ? 10 : 11);  // no configuration
+  if (idx == 15) idx = 0;
+  else if (idx == 7) idx = 8;
+  else if (idx > 8) idx -= 8;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(PaletteColour(idx)));
+  return buf;
+}
+
+// Line style s of the screen: solid, one on one off, two on two off, three
+// on one off, in pixels twice the screen's so that the pattern shows.
+const char* Dashes(int s) {
+  switch (s) {
+    case 1: return "2 2";
+    case 2: return "4 4";
+    case 3: return "6 2";
+    default: return "";
+  }
+}
+
+int StyleColour(int s) { return s == 0 ? 1 : s + 1; }
+
+struct Svg {
+  std::string body;
+  void Text(double x, double y, const std::string& utf8, bool vertical, const char* cls) {
+    body += "<text class=\"" + std::string(cls) + "\" x=\"" + P(x) + "\" y=\"" + P(y) + "\"";
+    if (vertical) body += " transform=\"rotate(-90 " + P(x) + " " + P(y) + ")\"";
+    body += ">" + Xml(utf8) + "</text>\n";
+  }
+};
+
+// One axis by the program's rule: ticks, grid dots, labels, then the title.
+void Axis(Svg& svg, int axis, double lo, double hi) {
+  const double range = hi - lo;
+  if (!(range > 0) || !std::isfinite(range)) return;
+  const double f = 20000 / range;
+  if (!std::isfinite(f)) return;
+  double step;
+  integer per, fm;
+  GraduationStep(range, step, per, fm);
+  double k = FirstTick(lo, step);
+  double s = (k * step - lo) * f;
+  std::string ticks, dots;
+  auto line = [&](double x1, double y1, double x2, double y2) {
+    ticks += "M" + P(Sx(x1)) + " " + P(Sy(y1)) + "L" + P(Sx(x2)) + " " + P(Sy(y2));
+  };
+  auto dot = [&](double x, double y) { dots += "M" + P(Sx(x) - 0.4) + " " + P(Sy(y) - 0.4) + "h0.8v0.8h-0.8z"; };
+  Svg texts;
+  for (int n = 0; s < kGraduationEdge && n < kMaxTicks; ++n) {
+    switch (axis) {
+      case 1:
+        line(s, 0, s, 300);
+        line(s, 19700, s, 20000);
+        for (int y = 400; y <= 19900; y += 400) dot(s, y);
+        break;
+      case 2:
+        line(0, s, 150, s);
+        for (int x = 300; x <= 19900; x += 300) dot(x, s);
+        break;
+      default:
+        line(19850, s, 20000, s);
+        break;
+    }
+    if (std::fmod(k, per) == 0) {
+      const std::string label = TickLabel(k, per, fm);
+      switch (axis) {
+        case 1:
+          line(s, 300, s, 500);
+          texts.Text(Sx(s), Sy(-500), label, false, "etiquette");
+          break;
+        case 2:
+          line(150, s, 250, s);
+          texts.Text(Sx(-600), Sy(s), label, false, "etiquette");
+          break;
+        default:
+          line(19750, s, 19850, s);
+          texts.Text(Sx(20500), Sy(s), label, false, "etiquette");
+          break;
+      }
+    }
+    s += step * f;
+    k += 1;
+  }
+  static const char* const ids[4] = {"", "abscisse", "ordonnee-gauche", "ordonnee-droite"};
+  svg.body += "<g id=\"" + std::string(ids[axis]) + "\">\n";
+  svg.body += "<path class=\"graduation\" d=\"" + ticks + "\"/>\n";
+  if (!dots.empty()) svg.body += "<path class=\"grille\" d=\"" + dots + "\"/>\n";
+  svg.body += texts.body;
+  std::string title = MultiplierText(fm);
+  std::string name;
+  switch (axis) {
+    case 1: name = AxisName(CHCOURBE[3]); break;
+    case 2: name = AxisName(TYPECOURBE[1]); break;
+    default: name = SecondAxisName(); break;
+  }
+  title = Trimmed(title + " " + name);
+  if (axis == 1) svg.Text(Sx(10000), Sy(-1200), Utf8(title), false, "titre");
+  if (axis == 2) svg.Text(Sx(-1200), Sy(10000), Utf8(title), true, "titre");
+  if (axis == 3) svg.Text(Sx(21000), Sy(10000), Utf8(title), true, "titre");
+  svg.body += "</g>\n";
+}
+
+// A cross as the program marks measured points (5 x 3 pixels).
+void CrossMarker(std::string& defs, int colour) {
+  defs += "<marker id=\"croix-" + std::to_string(colour) +
+          "\" markerUnits=\"userSpaceOnUse\" markerWidth=\"7\" markerHeight=\"5\" refX=\"3.5\" refY=\"2.5\" "
+          "overflow=\"visible\"><path d=\"M1 2.5H6M3.5 1V4\" stroke=\"" +
+          Ink(colour) + "\" stroke-width=\"1\" fill=\"none\"/></marker>\n";
+}
+
+}  // namespace
+
+bool ExportLoadArchive(std::string_view dir, long k, std::string& err) {
+  const long size = ArchiveSize(dir);
+  if (size < 0) {
+    err = std::string(dir) + Cp437("fm1.sim : archive introuvable ou illisible");
+    return false;
+  }
+  if (k < 1 || k > size) {
+    err = std::string(dir) + Cp437("fm1.sim : pas de graphe ") + std::to_string(k) + Cp437(" (l'archive en compte ") +
+          std::to_string(size) + ")";
+    return false;
+  }
+  GRAPHELU g;
+  if (!LITARCHIVE(dir, k - 1, true, g, err)) return false;
+  ISUP = false;
+  PLACEGRAPHE(g.H, g.R, g.H.NBCOURBES, false);
+  if (g.AVECSYSTEME) RESTORESYSTEME(g.S);
+  return true;
+}
+
+bool ExportLoadAsf(std::string_view name, integer codex, integer codey, std::string& err) {
+  ASFLU f;
+  if (!LITASF(name, f, err)) return false;
+  if (f.CODES) codex = f.CODEX, codey = f.CODEY;
+  GRAPHELU g;
+  if (!ASFVERSREC(f, name, codex, codey, g.H, g.R[1], err)) return false;
+  LEGENDE = f.CODES ? f.LEG : STRING();
+  g.H.LEGTEXTE = LEGENDE;
+  ISUP = false;
+  PLACEGRAPHE(g.H, g.R, 1, false);
+  return true;
+}
+
+std::string GraphCsv(std::string_view source_utf8) {
+  std::string out = "# Kemitrax : " + std::string(source_utf8) + "\n";
+  out += "# Légende : " + Utf8(LEGENDE.view()) + "\n";
+  auto axis = [&](const char* what, const std::string& name, double lo, double hi, bool used) {
+    out += std::string("# ") + what + " : ";
+    out += used ? Utf8(Compact(name)) + ", " + RangeText(lo, hi) : std::string("aucune");
+    out += "\n";
+  };
+  axis("Abscisse", AxisName(CHCOURBE[3]), XMIN, XMAX, true);
+  axis("Ordonnée de gauche", AxisName(TYPECOURBE[1]), YMIN1, YMAX1, YMAX1 - YMIN1 > 0);
+  axis("Ordonnée de droite", SecondAxisName(), YMIN2, YMAX2, YMAX2 - YMIN2 > 0);
+  std::string header;
+  int rows = 0;
+  for (int c = 1; c <= Held(); ++c) {
+    out += "# Courbe " + std::to_string(c) + " : " + Utf8(YLabel(c)) + ", " +
+           (TYPECOURBE[c] >= 20 ? "ordonnée de droite" : "ordonnée de gauche") + ", " + std::to_string(Points(c)) +
+           " points, " + Origin(c) + "\n";
+    const std::string n = std::to_string(c) + ":";
+    header += (header.empty() ? "" : ",") + CsvField(Utf8(n + XLabel(c))) + "," + CsvField(Utf8(n + YLabel(c)));
+    rows = std::max(rows, Points(c));
+  }
+  out += header + "\n";
+  for (int k = 1; k <= rows; ++k) {
+    std::string line;
+    for (int c = 1; c <= Held(); ++c) {
+      if (c > 1) line += ",";
+      if (k <= Points(c)) line += Num(XE[k + 2][c]) + "," + Num(YE[k + 2][c]);
+      else line += ",";
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::string GraphSvg() {
+  Svg svg;
+  std::string defs;
+  bool marker_made = false;
+  // Frame.
+  svg.body += "<rect id=\"cadre\" x=\"" + P(Sx(0)) + "\" y=\"" + P(Sy(20000)) + "\" width=\"" + P(Sx(20000) - Sx(0)) +
+              "\" height=\"" + P(Sy(0) - Sy(20000)) + "\" fill=\"none\" stroke=\"" + Ink(2) + "\"/>\n";
+  Axis(svg, 1, XMIN, XMAX);
+  Axis(svg, 2, YMIN1, YMAX1);
+  Axis(svg, 3, YMIN2, YMAX2);
+
+  std::string curves, names;
+  for (int c = 1; c <= Held(); ++c) {
+    const int n = Points(c);
+    const bool marks = XEI[1][c] == 1;
+    const int style = (c - 1) % 4;
+    std::string d;
+    for (int j = 3; j <= n + 2; ++j) {
+      const bool joined = !marks && j > 3 && YE[j - 1][c] != 0 && YE[j][c] != 0;
+      // Measured points: the path only carries the crosses at its vertices.
+      d += (marks && j > 3) || joined ? "L" : "M";
+      d += P(Sx(XEI[j][c])) + " " + P(Sy(YEI[j][c]));
+    }
+    const std::string label = Utf8(YLabel(c));
+    const std::string id = std::to_string(c);
+    const double ny = Sy(20000) + 6 + 14.0 * (c - 1);
+    std::string attrs = " data-points=\"" + std::to_string(n) + "\" data-nom=\"" + Xml(label) + "\"";
+    if (marks) {
+      if (!marker_made) CrossMarker(defs, 2), marker_made = true;
+      curves += "<path id=\"courbe-" + id + "\" class=\"points\"" + attrs + " fill=\"none\" stroke=\"none\"" +
+                " marker-start=\"url(#croix-2)\" marker-mid=\"url(#croix-2)\" marker-end=\"url(#croix-2)\" d=\"" +
+                d + "\"/>\n";
+      names += "<path class=\"echantillon\" fill=\"none\" stroke=\"" + Ink(2) + "\" d=\"M" + P(kNamesLeft + 12.5) +
+               " " + P(ny) + "h5m-2.5 -1.5v3\"/>\n";
+    } else {
+      std::string stroke = " fill=\"none\" stroke=\"" + Ink(StyleColour(style)) + "\"";
+      if (*Dashes(style)) stroke += " stroke-dasharray=\"" + std::string(Dashes(style)) + "\"";
+      curves += "<path id=\"courbe-" + id + "\" class=\"courbe\"" + attrs + stroke + " d=\"" + d + "\"/>\n";
+      names += "<path class=\"echantillon\"" + stroke + " d=\"M" + P(kNamesLeft) + " " + P(ny) + "H" +
+               P(kNamesLeft + 30) + "\"/>\n";
+    }
+    names += "<text class=\"nom\" x=\"" + P(kNamesLeft + 36) + "\" y=\"" + P(ny) + "\">" + Xml(label) + "</text>\n";
+  }
+
+  // The legend line where the message bar shows it, on two lines when long.
+  std::string legend;
+  const std::string leg = LEGENDE.str();
+  if (leg.size() <= 80) {
+    legend = "<text id=\"legende\" class=\"legende\" x=\"" + P(kMaxX / 2) + "\" y=\"" + P(kMaxY - 6) + "\">" +
+             Xml(Utf8(leg)) + "</text>\n";
+  } else {
+    legend = "<text id=\"legende\" class=\"legende\" x=\"" + P(kMaxX / 2) + "\" y=\"" + P(kMaxY - 14) + "\">" +
+             Xml(Utf8(leg.substr(0, 79))) + "<tspan x=\"" + P(kMaxX / 2) + "\" dy=\"9\">" +
+             Xml(Utf8(leg.substr(79))) + "</tspan></text>\n";
+  }
+
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + P(kSvgWidth) + "\" height=\"480\"" +
+         " viewBox=\"0 0 " + P(kSvgWidth) + " 480\">\n";
+  out += "<style>text{font-family:monospace;font-size:9px;fill:" + Ink(1) +
+         ";text-anchor:middle;dominant-baseline:central}"
+         ".nom{text-anchor:start}.graduation{fill:none;stroke:" +
+         Ink(1) + ";stroke-width:1}.grille{fill:" + Ink(1) + ";stroke:none}</style>\n";
+  if (!defs.empty()) out += "<defs>\n" + defs + "</defs>\n";
+  out += "<rect id=\"fond\" x=\"0\" y=\"0\" width=\"" + P(kSvgWidth) + "\" height=\"480\" fill=\"#FFFFFF\"/>\n";
+  out += svg.body;
+  out += "<g id=\"courbes\">\n" + curves + "</g>\n";
+  out += "<g id=\"noms\">\n" + names + "</g>\n";
+  out += legend;
+  out += "</svg>\n";
+  return out;
+}
+
+namespace {
+
+// Takes the screen at the first key wait and leaves the menu with Enter on
+// its first option.
+class ScreenTaker final : public Presenter {
+ public:
+  explicit ScreenTaker(RgbImage& image) : image_(image) {}
+  void WaitForKey(Machine& m) override {
+    if (!taken_) image_ = RenderScreen(m);
+    taken_ = true;
+    if (++waits_ > 4) Halt(1);  // a menu that does not leave on Enter
+    m.keys.push_back(kKeyEnter);
+  }
+  void PollInput(Machine&) override {}
+  std::uint64_t NowMs() override { return now_ms_; }
+  void Delay(std::uint32_t ms) override { now_ms_ += ms; }
+  void Sound(unsigned) override {}
+  void NoSound() override {}
+  void Bell() override {}
+  bool taken() const { return taken_; }
+
+ private:
+  RgbImage& image_;
+  bool taken_ = false;
+  int waits_ = 0;
+  std::uint64_t now_ms_ = 0;
+};
+
+}  // namespace
+
+bool GraphScreen(RgbImage& image) {
+  if (!IGR) OpenGraphScreen();
+  DrawLoadedGraph();
+  return TakeMenuScreen(ExperimentalGraphMenu, image);
+}
+
+bool TakeMenuScreen(void (*menu)(), RgbImage& image) {
+  Machine& m = M();
+  Presenter* before = m.installed;
+  ScreenTaker taker(image);
+  m.SetPresenter(&taker);
+  menu();
+  m.SetPresenter(before);
+  return taker.taken() && m.fb.active;
+}
+
+RgbImage ScaledImage(const RgbImage& image, int n) {
+  if (n <= 1) return image;
+  RgbImage out;
+  out.width = image.width * n;
+  out.height = image.height * n;
+  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x)
+      out.pixels[static_cast<std::size_t>(y) * out.width + x] =
+          image.pixels[static_cast<std::size_t>(y / n) * image.width + x / n];
+  return out;
+}
+
+}  // namespace kx

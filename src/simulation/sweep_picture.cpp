@@ -1,0 +1,71 @@
+#include "simulation/sweep_picture.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "files/graph_export.h"
+#include "frame/startup.h"
+#include "frame/state.h"
+#include "simulation/graph_menu.h"
+#include "simulation/sweep_csv.h"
+
+namespace kx {
+
+bool ParseSweepPictureOption(int argc, char** argv, int& i, SweepPictureRequest& request, std::string& error) {
+  const char* a = argv[i];
+  const bool svg = std::strcmp(a, "--svg") == 0, png = std::strcmp(a, "--png") == 0;
+  const bool scale = std::strcmp(a, "--scale") == 0;
+  if (!svg && !png && !scale) return false;
+  if (i + 1 >= argc) {
+    error = std::string(a) + " : valeur manquante";
+    return true;
+  }
+  const std::string value = argv[++i];
+  if (scale) {
+    if (value.size() != 1 || value[0] < '1' || value[0] > '8') {
+      error = "--scale : un entier de 1 à 8 est attendu (reçu \"" + value + "\")";
+      return true;
+    }
+    request.scale = value[0] - '0';
+  } else if (value.empty()) {
+    error = std::string(a) + " : chemin vide";
+  } else {
+    (svg ? request.svg : request.png) = value;
+  }
+  return true;
+}
+
+std::string CheckSweepPictureRequest(const SweepPictureRequest& request, bool sweep) {
+  if ((request.Any() || request.scale != 1) && !sweep) return "--svg, --png et --scale ne s'emploient qu'avec --sweep";
+  if (request.scale != 1 && request.png.empty()) return "--scale s'emploie avec --png";
+  return {};
+}
+
+bool SweepPictures(const SweepPictureRequest& request, std::string& csv, std::string& error) {
+  // The colours and the menu texts of the program's screen.
+  LoadSettings();
+  if (!SweepCsv(csv, error)) return false;
+  if (!request.svg.empty()) {
+    std::ofstream out(request.svg, std::ios::binary | std::ios::trunc);
+    out << GraphSvg();
+    out.close();
+    if (!out) {
+      error = request.svg + " : écriture impossible";
+      return false;
+    }
+  }
+  if (!request.png.empty()) {
+    RgbImage image;
+    if (!TakeMenuScreen(MENUGRAPHSIM, image)) {
+      error = "l'écran graphique n'a pas pu être pris";
+      return false;
+    }
+    if (!WritePng(request.png, ScaledImage(image, request.scale))) {
+      error = request.png + " : écriture impossible";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kx
