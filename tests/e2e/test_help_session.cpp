@@ -201,5 +201,16 @@ TEST_F(HelpSession, FunctionGraph) {
   ExpectHelpAndReturn(8);
 }
 
+TEST_F(HelpSession, FileMenu) {
+  Session("Right Right Right Enter");
+  ExpectHelpAndReturn(9);
+}
+
+TEST_F(HelpSession, PrintMenu) {
+  // The graph left for the main menu, then entry 5.
+  Session(ToTheGraph() + " Enter Right Right Right Right Enter");
+  ExpectHelpAndReturn(10);
+}
+
 }  // namespace
 }  // namespace kx
