@@ -460,6 +460,13 @@ bool ASFVERSREC(const ASFLU& f, std::string_view name, integer codex, integer co
   hh.YMIN1 = (qy == 2 || qy == 9) ? 0 : ylo;
   hh.YMAX1 = qy == 2 ? 15 : yhi;
   hh.YMIN2 = hh.YMAX2 = 0;
+  // A curve for the right axis (a code of 20 or more, from the graph in use
+  // or a file written elsewhere) is loaded with that range as the right
+  // range: with the left one only, its values would all come back as 0.
+  if (codey >= 20) {
+    hh.YMIN2 = hh.YMIN1;
+    hh.YMAX2 = hh.YMAX1;
+  }
   hh.NBCOURBES = 1;
   hh.SYSTEME = -1;
   hh.SANSSYSTEME = true;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "files/curve_files.h"
+#include "files/file_menu.h"
 #include "files_fixture.h"
 #include "frame/textui.h"
 
@@ -153,6 +154,18 @@ TEST_F(AsfFile, LinuxLinesWithoutCodesAreReadAndCodesChosenGiveTheRanges) {
   EXPECT_EQ(h.YMAX1, 8);
   EXPECT_EQ(r.COLY[3], 0);
   EXPECT_EQ(r.COLY[6], 20000);
+
+  // A potential for the right axis: the same range is the right range, so
+  // placing the curve gives its values back.
+  ASSERT_TRUE(ASFVERSREC(f, "MESURE.ASF", 10, 28, h, r, err));
+  EXPECT_EQ(h.YMIN2, 2);
+  EXPECT_EQ(h.YMAX2, 8);
+  Tab<COURBEREC, 1, 20> loaded{};
+  loaded[1] = r;
+  PLACEGRAPHE(h, loaded, 1, true);
+  EXPECT_EQ(TYPECOURBE[1], 28);
+  EXPECT_DOUBLE_EQ(YE[3][1], 2);
+  EXPECT_DOUBLE_EQ(YE[6][1], 8);
 }
 
 TEST_F(AsfFile, UnreadableCodesCountAsAbsent) {
