@@ -41,29 +41,9 @@ class FileSession : public ProgramTest {
   void Session(const std::string& keys, const std::function<void()>& checks) {
     Restart();
     SetDriveDir('A', dir_.string());
-    Keys(keys);
-    bool checked = false;
-    WaitHook last(presenter(), [&](Machine&) {
-      if (presenter().script_exhausted() && !checked) {
-        checked = true;
-        checks();
-      }
-    });
-    M().SetPresenter(&last);
-    const int code = Run(MainProgram);
-    M().SetPresenter(&presenter());
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(checked);
+    RunToTheEnd(keys, MainProgram, checks);
   }
-  static std::string Simulation() {
-    return "Enter"                                              // main menu: simulation
-           " Right" + Pick("CH3COOH") + R"("0.1" Enter)"        // beaker
-           " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"     // burette
-           R"( Down "20" Enter)"                                // vm (vo stays 10)
-           " Enter Enter"                                       // header, accept
-           " Enter"                                             // conditions
-           " Enter Enter";                                      // curve choice: pH against v
-  }
+  static std::string Simulation() { return EthanoicAcidPhCurve(); }
   fs::path dir_;
   std::string simulation_;
 };

@@ -41,33 +41,11 @@ class GraphSession : public ProgramTest {
   // Runs the session from the start of the program on the keys given; the
   // checks run on the screen where the keys run out.
   void Session(const std::string& keys, const std::function<void()>& checks) {
-    Keys(keys);
-    // The checks run at the key wait where the keys run out (the end of
-    // the run, which then closes graphics), on the screen as it is.
-    bool checked = false;
-    WaitHook last(presenter(), [&](Machine&) {
-      if (presenter().script_exhausted() && !checked) {
-        checked = true;
-        checks();
-      }
-    });
-    M().SetPresenter(&last);
-    const int code = Run(MainMenuLoop);
-    M().SetPresenter(&presenter());
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(checked);
+    RunToTheEnd(keys, MainMenuLoop, checks);
   }
   // Up to the graph menu: ethanoic acid 0.1 mol/l, 10 ml, by sodium
   // hydroxide 0.1 mol/l up to 20 ml; conditions as shown; pH against v.
-  static std::string ToTheGraph() {
-    return "Enter"                                              // main menu: simulation
-           " Right" + Pick("CH3COOH") + R"("0.1" Enter)"        // beaker
-           " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"     // burette
-           R"( Down "20" Enter)"                                // vm (vo stays 10)
-           " Enter Enter"                                       // header, accept
-           " Enter"                                             // conditions
-           " Enter Enter";                                      // curve choice: pH against v
-  }
+  static std::string ToTheGraph() { return EthanoicAcidPhCurve(); }
   static constexpr const char* kConsult = " Right Right Enter Enter";  // option 3, the cross's start
   static constexpr const char* kDerive = " Esc Right Right Right Right Enter";  // box closed, option 7
   static constexpr const char* kLeave = " Enter Right Enter";  // derivative erased, option 1

@@ -104,13 +104,7 @@ class HelpSession : public ProgramTest {
         << "text screen not restored, first different row " << FirstDifferentRow(after_.text, before_.text);
   }
 
-  static std::string ToConditions() {
-    return "Enter"                                           // main menu: simulation
-           " Right" + Pick("CH3COOH") + R"("0.1" Enter)"     // beaker
-           " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"  // burette
-           R"( Down "20" Enter)"                             // vm
-           " Enter Enter";                                   // header, accept
-  }
+  static std::string ToConditions() { return EthanoicAcidByNaOH(); }
   static std::string ToCurveChoice() { return ToConditions() + " Enter"; }
   static std::string ToTheGraph() { return ToCurveChoice() + " Enter Enter"; }
 

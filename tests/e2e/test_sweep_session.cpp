@@ -49,15 +49,7 @@ class SweepSession : public ProgramTest {
   }
   // Main menu to the curves chosen: ethanoic acid 0.1 mol/l in 10 ml by
   // sodium hydroxide 0.1 mol/l up to 20 ml, pH against the added volume.
-  static std::string PhCurve() {
-    return "Enter"                                           // main menu: simulation
-           " Right" + Pick("CH3COOH") + R"("0.1" Enter)"     // beaker
-           " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"  // burette
-           R"( Down "20" Enter)"                             // vm
-           " Enter Enter"                                    // header, accept
-           " Enter"                                          // conditions accepted
-           " Enter Enter";                                   // curves: pH against v, confirmed
-  }
+  static std::string PhCurve() { return EthanoicAcidPhCurve(); }
   // Main menu to a drawn curve of chloride 0.05 mol/l in 10 ml by silver
   // ions 0.1 mol/l up to 10 ml, pH against the added volume: silver
   // chloride precipitates from the first drop.

@@ -17,19 +17,7 @@ void ExperimentTest::SetUp() {
 }
 
 void ExperimentTest::Session(const std::string& keys, const std::function<void()>& checks) {
-  Keys(keys);
-  bool checked = false;
-  WaitHook last(presenter(), [&](Machine&) {
-    if (presenter().script_exhausted() && !checked) {
-      checked = true;
-      checks();
-    }
-  });
-  M().SetPresenter(&last);
-  const int code = Run(MainMenuLoop);
-  M().SetPresenter(&presenter());
-  EXPECT_EQ(code, 0);
-  EXPECT_TRUE(checked) << "the keys did not run out at a key wait";
+  RunToTheEnd(keys, MainMenuLoop, checks);
 }
 
 namespace {

@@ -22,12 +22,7 @@ class Sessions : public ExperimentTest {
   // Ethanoic acid 0.1 mol/l, 10 ml, by sodium hydroxide 0.1 mol/l up to
   // 20 ml, up to the curve choice; then the keys of the choice.
   static std::string Simulation(const std::string& choice) {
-    return "Enter"                                              // main menu: simulation
-           " Right" + Pick("CH3COOH") + R"("0.1" Enter)"        // beaker
-           " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"     // burette
-           R"( Down "20" Enter)"                                // vm (vo stays 10)
-           " Enter Enter"                                       // header, accept
-           " Enter " + choice;                                  // conditions, curve choice
+    return EthanoicAcidByNaOH() + " Enter " + choice;  // conditions, curve choice
   }
   static constexpr const char* kLeaveSim = " Enter";   // simulation graph menu: option 1
   static constexpr const char* kLeaveExp = " Enter";   // experimental graph menu: option 1

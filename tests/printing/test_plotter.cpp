@@ -396,11 +396,7 @@ TEST_F(PlotSession, TitrationPlottedToFiles) {
     TRACEUR();
     plotted = true;
   });
-  Keys("Enter Right" + Pick("CH3COOH") + R"("0.1" Enter)"
-       " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"
-       R"( Down "20" Enter)"
-       " Enter Enter Enter Enter Enter"
-       " Enter");  // graph menu: leave
+  Keys(EthanoicAcidPhCurve() + " Enter");  // graph menu: leave
   M().SetPresenter(&hook);
   Run(MainMenuLoop);
   M().SetPresenter(&presenter());

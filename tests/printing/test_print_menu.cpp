@@ -92,11 +92,7 @@ TEST_F(PrintMenu, NoGraphOrNoCurveSaysWhy) {
 // From the main menu: a titration, then a dump with annotations and a
 // table, each one PDF in the current folder.
 TEST_F(PrintingTest, AScriptedSessionPlotsATitrationOnTheEmulatedPlotter) {
-  Keys("Enter"                                           // simulation
-       " Right" + Pick("CH3COOH") + R"("0.1" Enter)"      // beaker
-       " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"   // burette
-       R"( Down "20" Enter)"                              // vm
-       " Enter Enter Enter Enter Enter"                   // header, accept, conditions, curves
+  Keys(EthanoicAcidPhCurve() +
        " Enter"                                           // graph menu: back to the main menu
        " Right Right Right Right Enter"                   // print
        R"( Enter Enter Down "10" Enter Down "15" Enter Enter)");  // plot, 10 x 15 cm
@@ -122,11 +118,7 @@ TEST_F(PrintingTest, AScriptedSessionPrintsADumpAndATable) {
   fs::path cwd = fs::current_path();
   fs::current_path(dir_);
   LPT1().SetDestination({});
-  Keys("Enter"                                           // simulation
-       " Right" + Pick("CH3COOH") + R"("0.1" Enter)"      // beaker
-       " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"   // burette
-       R"( Down "20" Enter)"                              // vm
-       " Enter Enter Enter Enter Enter"                   // header, accept, conditions, curves
+  Keys(EthanoicAcidPhCurve() +
        " Enter"                                           // graph menu: back to the main menu
        " Right Right Right Right Enter Down Enter Enter"  // print, dump, annotated
        " Enter Down Down Enter");                         // print, table

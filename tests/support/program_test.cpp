@@ -49,6 +49,31 @@ void ProgramTest::OpenTestGraph() {
   SetAxisTitles();
 }
 
+std::string ProgramTest::EthanoicAcidByNaOH() {
+  return "Enter"                                              // main menu: simulation
+         " Right" + Pick("CH3COOH") + R"("0.1" Enter)"        // beaker
+         " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"     // burette
+         R"( Down "20" Enter)"                                // vm (vo stays 10)
+         " Enter Enter";                                      // header, accept
+}
+
+void ProgramTest::RunToTheEnd(const std::string& keys, const std::function<void()>& body,
+                              const std::function<void()>& checks) {
+  Keys(keys);
+  bool checked = false;
+  WaitHook last(presenter(), [&](Machine&) {
+    if (presenter().script_exhausted() && !checked) {
+      checked = true;
+      checks();
+    }
+  });
+  M().SetPresenter(&last);
+  const int code = Run(body);
+  M().SetPresenter(&presenter());
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(checked) << "the keys did not run out at a key wait";
+}
+
 std::string ProgramTest::Pick(std::string_view name) {
   CatalogueGrid grid;
   BuildCatalogueGrid(grid);

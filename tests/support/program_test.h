@@ -71,6 +71,18 @@ class ProgramTest : public ::testing::Test {
   // Picker keys from its first cell to the catalogue product `name`, then
   // Enter (the grid is read from the installed catalogue).
   static std::string Pick(std::string_view name);
+  // Keys from the main menu to the conditions editor of the classroom
+  // titration: ethanoic acid 0.1 mol/l (10 ml) by sodium hydroxide
+  // 0.1 mol/l up to 20 ml, the definition accepted.
+  static std::string EthanoicAcidByNaOH();
+  // The same through the conditions and the curve choice (pH against v):
+  // the sweep runs and the simulation graph menu waits.
+  static std::string EthanoicAcidPhCurve() { return EthanoicAcidByNaOH() + " Enter Enter Enter"; }
+
+  // Runs body on keys; checks runs once, at the key wait where the keys
+  // run out, on the screen as it is then. Expects exit code 0 and the
+  // checks to have run.
+  void RunToTheEnd(const std::string& keys, const std::function<void()>& body, const std::function<void()>& checks);
 
   HeadlessPresenter& presenter() { return *presenter_; }
 
