@@ -11,8 +11,10 @@ WEB_PACKAGES := clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32 libc++abi
                 libclang-rt-14-dev-wasm32 console-data python3
 WEB_FONTS := default8x16 cp865-8x8 cp850-8x8
 WEB_PORT ?= 8024
+# The test suite also builds build-web/ and runs it in Node and in chromium.
+TEST_PACKAGES := $(WEB_PACKAGES) nodejs chromium
 
-.PHONY: all deps build run test test-build bench clean web web-deps web-serve
+.PHONY: all deps test-deps build run test test-build bench clean web web-deps web-serve
 
 all: build
 
@@ -37,6 +39,9 @@ endef
 deps:
 	$(call install_missing,$(PACKAGES))
 
+test-deps: deps
+	$(call install_missing,$(TEST_PACKAGES))
+
 build/CMakeCache.txt: | deps
 	cmake --preset default
 
@@ -49,8 +54,10 @@ run: build
 build-test/CMakeCache.txt: | deps
 	cmake --preset test
 
-test-build: deps build-test/CMakeCache.txt
+# build-web/ too, with the data files of build-test/, for the BrowserBuild tests.
+test-build: test-deps build-test/CMakeCache.txt
 	cmake --build build-test -j $(JOBS)
+	$(call web_site,build-test)
 
 test: test-build
 	ctest --test-dir build-test -j $(JOBS) --output-on-failure
@@ -63,16 +70,20 @@ web-deps:
 	$(call install_missing,$(WEB_PACKAGES))
 
 # build-web/: the page, its scripts, kemitrax.wasm, the seven data files
-# (made by the native build's generators) and the fonts, uncompressed.
-web: web-deps build/CMakeCache.txt
-	cmake --build build -j $(JOBS) --target kx_data
+# (made by the generators of the native build $(1)) and the fonts, uncompressed.
+define web_site
+	cmake --build $(1) -j $(JOBS) --target kx_data
 	cmake -S src/platform/web -B build-web/cmake -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/src/platform/web/wasi-toolchain.cmake
 	cmake --build build-web/cmake -j $(JOBS)
 	mkdir -p build-web/fonts
 	cp web/index.html web/*.js build-web/
 	cp build-web/cmake/kemitrax.wasm build-web/
-	cd build && cp conf.fic mesc.fic mesm.fic mesl.fic fic1.fic pka.fic pks.fic ../build-web/
+	cd $(1) && cp conf.fic mesc.fic mesm.fic mesl.fic fic1.fic pka.fic pks.fic ../build-web/
 	for f in $(WEB_FONTS); do gzip -dc /usr/share/consolefonts/$$f.psf.gz > build-web/fonts/$$f.psf || exit 1; done
+endef
+
+web: web-deps build/CMakeCache.txt
+	$(call web_site,build)
 	@echo "build-web/ est prêt : make web-serve, puis http://127.0.0.1:$(WEB_PORT)/"
 
 web-serve: web

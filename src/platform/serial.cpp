@@ -1,12 +1,15 @@
 // Serial lines over the host: termios devices, pseudo-terminals, files and
-// the emulated plotter.
+// the emulated plotter. The browser build (KX_WASI) has no terminals: only
+// files, the plotter and nothing.
 #include "platform/serial.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+#ifndef KX_WASI
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <unistd.h>
+#endif
 
 #include <array>
 #include <cerrno>
@@ -39,6 +42,7 @@ std::uint8_t LoopbackLine::Receive() {
 
 namespace {
 
+#ifndef KX_WASI
 // --- termios lines (a device or the master side of a pseudo-terminal) ------
 
 speed_t Speed(int baud) {
@@ -167,6 +171,17 @@ std::unique_ptr<SerialLine> OpenPty(std::string& error) {
   }
   return std::make_unique<TermiosLine>(fd, "pty:" + slave);
 }
+#else
+std::unique_ptr<SerialLine> OpenTty(const std::string& path, std::string& error) {
+  error = "pas de ligne série " + path + " dans le navigateur (plotter:MODELE, file:CHEMIN ou none)";
+  return nullptr;
+}
+
+std::unique_ptr<SerialLine> OpenPty(std::string& error) {
+  error = "pas de pseudo-terminal dans le navigateur (plotter:MODELE, file:CHEMIN ou none)";
+  return nullptr;
+}
+#endif
 
 // --- file line ----------------------------------------------------------------
 

@@ -68,12 +68,15 @@ try {
   const keys = scriptKeys(fs.readFileSync(path.join(caseDir, 'session.txt'), 'utf8'));
   const t0 = Date.now();
   let lastKeyMs = 0;
-  for (const [i, k] of keys.entries()) {
+  const typeKey = async (k, what) => {
     const before = await page.evaluate('window.kemitrax.idle');
-    if (i === keys.length - 1) lastKeyMs = await page.evaluate('performance.now()');
     await page.press(k);
     await page.waitFor(`window.kemitrax.keysPending() === 0 && window.kemitrax.idle > ${before}`, 30000,
-      `the program to take key ${i + 1} (${k.key})`);
+      `the program to take ${what} (${k.key})`);
+  };
+  for (const [i, k] of keys.entries()) {
+    if (i === keys.length - 1) lastKeyMs = await page.evaluate('performance.now()');
+    await typeKey(k, `key ${i + 1}`);
   }
   const sessionMs = Date.now() - t0;
   const sweepMs = (await page.evaluate('window.kemitrax.lastIdleMs')) - lastKeyMs;
@@ -84,6 +87,17 @@ try {
   check(!atWait, 'graph on the canvas as the headless presenter shows it', atWait);
   const live = comparePictures(await canvasAt(liveCanvas), want);
   check(!live, 'graph still on the canvas a moment later', live);
+
+  // The plot (emulated plotter on COM1) and the printed table, kept and offered.
+  const printKeys = scriptKeys(fs.readFileSync(path.join(caseDir, 'print.txt'), 'utf8'));
+  for (const [i, k] of printKeys.entries()) await typeKey(k, `print key ${i + 1}`);
+  const printFiles = ['trace-001.plt', 'trace-001.svg', 'impression-001.pdf'];
+  await page.waitFor(`${JSON.stringify(printFiles)}.every((f) => window.kemitrax.files.has(f)) && ` +
+    'window.kemitrax.pendingSaves === 0', 10000, 'the plot and print files');
+  const heads = await page.evaluate(`${JSON.stringify(printFiles)}.map((f) =>
+    new TextDecoder('latin1').decode(window.kemitrax.files.get(f).bytes.slice(0, 8))).join('|')`);
+  check(heads.startsWith('IN;LT;VS') && heads.includes('|<?xml') && heads.endsWith('|%PDF-1.4'),
+    'plot in HPGL and SVG, table in PDF', JSON.stringify(heads));
 
   // Files written by a program and uploaded by the user, there after a reload.
   await page.navigate(`${origin}/probe/?test`);
@@ -109,7 +123,8 @@ try {
   await page.waitFor('window.kemitrax && window.kemitrax.idle >= 1', 60000, 'the main menu after a second reload');
   check(await page.evaluate('window.kemitrax.files.has("ESSAI.ASF")'), 'uploaded file kept across a reload');
   const listed = await page.evaluate('[...document.querySelectorAll("#files a")].map((a) => a.textContent).join(",")');
-  check(listed === 'ARCHIVE.DAT,ESSAI.ASF,courbe.asf', 'files offered for download', listed);
+  check(listed === 'ARCHIVE.DAT,ESSAI.ASF,courbe.asf,impression-001.pdf,trace-001.plt,trace-001.svg',
+    'files offered for download', listed);
   const errors = page.console.filter((l) => l.startsWith('exception'));
   check(errors.length === 0, 'no script error on the page', errors.join(' | '));
 } catch (e) {

@@ -51,6 +51,11 @@ int main() {
   Check(!data.Open("/kemitrax/pka.fic", 38, kx::TypedFile::Mode::ReadWrite), "program folder: data file read-only");
   Check(!kx::WriteTextLines("/kemitrax/nouveau.fic", {"x"}), "program folder: no new file");
   Check(!kx::WriteTextLines("/perdu.txt", {"x"}), "outside the working folder: refused, not silently lost");
+  // The drives as web_main.cpp maps them: all three are the working folder.
+  for (char drive : {'A', 'B', 'C'}) kx::SetDriveDir(drive, "/home");
+  Check(kx::DriveExists('A') && kx::WriteTextLines("A:\\DISQUE.TXT", {"a"}) && kx::ReadTextLines("c:\\disque.txt", lines) &&
+            lines.size() == 1 && kx::FileExists("disque.txt") && std::remove(kx::HostPath("B:DISQUE.TXT").c_str()) == 0,
+        "drives: A:\\, B: and C: are the working folder");
   std::printf("%s\n", failures ? "probe failed" : "probe passed");
   return failures ? 1 : 0;
 }

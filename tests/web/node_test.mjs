@@ -69,6 +69,17 @@ const graph = comparePictures(run.frames[run.frames.length - 1], readPicture(pat
 check(!graph, 'graph as the headless presenter shows it', graph);
 console.log(`measure node_session_ms ${run.ms.toFixed(1)}`);
 
+// The plot and the printed table of the same session, written in the kept folder.
+const printKeys = keys.concat(scriptKeys(fs.readFileSync(path.join(caseDir, 'print.txt'), 'utf8')));
+const printed = await runScripted(webDir, printKeys.map((k) => keyItems(k)));
+check(printed.code === 0, 'the session with its plot and print ends cleanly', `code ${printed.code} ${printed.log.join(' | ')}`);
+const head = (name, n) => (printed.saved.has(name) ? Buffer.from(printed.saved.get(name).slice(0, n)).toString('latin1') : 'missing');
+check([...printed.saved.keys()].sort().join(',') === 'impression-001.pdf,trace-001.plt,trace-001.svg',
+  'plot and print files reported for keeping', [...printed.saved.keys()].join(','));
+check(head('trace-001.plt', 3) === 'IN;', 'the plot in HPGL', head('trace-001.plt', 12));
+check(head('trace-001.svg', 5) === '<?xml', 'the plot as SVG', head('trace-001.svg', 12));
+check(head('impression-001.pdf', 8) === '%PDF-1.4', 'the table as PDF', head('impression-001.pdf', 8));
+
 // The file layer on the same runtime: every file written under the working
 // folder is reported for keeping, with its final bytes.
 const probeDir = fs.mkdtempSync(path.join(caseDir, 'probe-'));

@@ -98,11 +98,21 @@ class BrowserBuild : public ProgramTest {
            " Enter Enter";
   }
 
+  // From the graph of the session: back to the main menu, the graph on the
+  // emulated plotter (COM1) at 10 x 15 cm, then the table on the printer:
+  // trace-001.plt, trace-001.svg and impression-001.pdf in the kept folder.
+  static std::string PrintKeys() {
+    return "Enter Right Right Right Right Enter"
+           R"( Enter Enter Down "10" Enter Down "15" Enter Enter)"
+           " Enter Down Down Enter";
+  }
+
   // The session on the headless presenter: its main menu and its graph as
   // the window would show them, and the keys, for the scripts.
   void WriteCase() {
     const std::string script = PhCurve();
     std::ofstream(case_dir_ / "session.txt") << script << "\n";
+    std::ofstream(case_dir_ / "print.txt") << PrintKeys() << "\n";
     Framebuffer graph;
     bool menu_kept = false, graph_kept = false;
     WaitHook hook(presenter(), [&](Machine& m) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "frame/main_program.h"
+#include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/web/web_presenter.h"
 
@@ -11,6 +12,10 @@ int main() {
   // Files the program writes by relative names land in the persisted folder.
   if (chdir("/home") != 0) return 2;
   kx::M().program_path = "/kemitrax/kemitrax";
+  // The diskette drives and the hard disk are all the persisted folder: the
+  // file menu offers a drive only when its folder exists, and "A:\NAME" is
+  // then kept like "NAME".
+  for (char drive : {'A', 'B', 'C'}) kx::SetDriveDir(drive, "/home");
   kx::WebPresenter presenter;
   kx::M().SetPresenter(&presenter);
   int code = kx::RunProgram(kx::MainProgram);
