@@ -78,7 +78,7 @@ define web_site
 	mkdir -p build-web/fonts
 	cp web/index.html web/*.js build-web/
 	cp build-web/cmake/kemitrax.wasm build-web/
-	cd $(1) && cp conf.fic mesc.fic mesm.fic mesl.fic fic1.fic pka.fic pks.fic ../build-web/
+	cd $(1) && cp conf.fic mesc.fic mesm.fic mesl.fic fic1.fic pka.fic pks.fic aide.fic ../build-web/
 	for f in $(WEB_FONTS); do gzip -dc /usr/share/consolefonts/$$f.psf.gz > build-web/fonts/$$f.psf || exit 1; done
 endef
 

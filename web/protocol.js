@@ -46,8 +46,8 @@ export function takeMail(mailbox) {
   return { name, bytes };
 }
 
-// The seven data files, beside the page, and the three console fonts.
-export const DATA_FILES = ['conf.fic', 'mesc.fic', 'mesm.fic', 'mesl.fic', 'fic1.fic', 'pka.fic', 'pks.fic'];
+// The seven data files and the help pages, beside the page, and the three console fonts.
+export const DATA_FILES = ['conf.fic', 'mesc.fic', 'mesm.fic', 'mesl.fic', 'fic1.fic', 'pka.fic', 'pks.fic', 'aide.fic'];
 export const FONT_FILES = ['default8x16.psf', 'cp865-8x8.psf', 'cp850-8x8.psf'];
 // Where the program sees them, and the persisted folder of the user's files.
 export const PROGRAM_DIR = '/kemitrax';
