@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/numbered_name.h"
 
 namespace kx {
 namespace {
@@ -19,26 +20,6 @@ std::string ShortName(const std::string& path) {
   return "..." + path.substr(path.size() - (kMax - 3));
 }
 
-// Position and width of the number field of a checked pattern; npos when none.
-std::size_t FindField(std::string_view p, std::size_t& end, int& width) {
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    if (p[i] != '%') continue;
-    if (i + 1 < p.size() && p[i + 1] == '%') {
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    width = 0;
-    if (j < p.size() && p[j] == '0') {
-      ++j;
-      if (j < p.size() && p[j] >= '1' && p[j] <= '9') width = p[j++] - '0';
-    }
-    end = j + 1;
-    return i;
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace
 
 bool ParsePrinterDestination(std::string_view text, PrinterDestination& dest, std::string& error) {
@@ -46,28 +27,9 @@ bool ParsePrinterDestination(std::string_view text, PrinterDestination& dest, st
   if (text.substr(0, 4) == "pdf:") {
     d.kind = PrinterDestination::Kind::Pdf;
     d.target = std::string(text.substr(4));
-    int fields = 0;
-    const std::string& p = d.target;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      if (p[i] != '%') continue;
-      if (i + 1 < p.size() && p[i + 1] == '%') {
-        ++i;
-        continue;
-      }
-      std::size_t j = i + 1;
-      if (j < p.size() && p[j] == '0') {
-        ++j;
-        if (j < p.size() && p[j] >= '1' && p[j] <= '9') ++j;
-      }
-      if (j >= p.size() || p[j] != 'd') {
-        error = "--lpt1 : dans le modèle de fichier, seuls %d, %0Nd et %% sont admis : " + p;
-        return false;
-      }
-      ++fields;
-      i = j;
-    }
-    if (fields > 1) {
-      error = "--lpt1 : le modèle de fichier a plus d'un numéro : " + p;
+    NumberedName name;
+    if (!ParseNumberedName(d.target, name)) {
+      error = "--lpt1 : dans le modèle de fichier, un seul numéro %d ou %0Nd, et %% pour un signe % : " + d.target;
       return false;
     }
   } else if (text.substr(0, 4) == "raw:") {
@@ -86,24 +48,8 @@ bool ParsePrinterDestination(std::string_view text, PrinterDestination& dest, st
 }
 
 std::string ExpandPrinterPattern(std::string_view pattern, int n) {
-  std::string out;
-  std::size_t end = 0;
-  int width = 0;
-  std::size_t at = FindField(pattern, end, width);
-  std::string number = std::to_string(n);
-  if (static_cast<int>(number.size()) < width) number.insert(0, width - number.size(), '0');
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (i == at) {
-      out += number;
-      i = end - 1;
-    } else if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == '%') {
-      out += '%';
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
-  return out;
+  NumberedName name;
+  return ParseNumberedName(pattern, name) ? name.Name(n) : std::string(pattern);
 }
 
 void PrinterPort::Fail(std::string message) {
@@ -120,13 +66,13 @@ bool PrinterPort::Open(std::string& error) {
     path_ = dest_.target;
     fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   } else {
-    std::size_t end = 0;
-    int width = 0;
-    bool numbered = FindField(dest_.target, end, width) != std::string_view::npos;
+    NumberedName name;
+    ParseNumberedName(dest_.target, name);
+    const bool numbered = name.numbered;
     // The first free number: the file is created exclusively, so two
     // requests never share one.
     for (int n = 1; n <= 99999; ++n) {
-      path_ = ExpandPrinterPattern(dest_.target, n);
+      path_ = name.Name(n);
       int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (numbered ? O_EXCL : O_TRUNC);
       fd_ = ::open(path_.c_str(), flags, 0666);
       if (fd_ >= 0 || !numbered || errno != EEXIST) break;

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include "platform/hpgl_plotter.h"
+#include "platform/numbered_name.h"
 
 namespace kx {
 
@@ -226,62 +227,25 @@ class FileLine final : public SerialLine {
 
 // --- the emulated plotter -------------------------------------------------------
 
-// The pattern of the plot files: literal text with one %d conversion (flag 0
-// and a width of at most two digits), %% for a percent sign. Anything else
-// is refused: the pattern comes from the command line and is never handed
-// to a printf.
-bool ParsePattern(std::string_view pattern, std::string& prefix, std::string& suffix, int& width, bool& zero,
-                  std::string& error) {
-  prefix.clear();
-  suffix.clear();
-  width = 0;
-  zero = false;
-  bool seen = false;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    char c = pattern[i];
-    std::string& part = seen ? suffix : prefix;
-    if (c != '%') {
-      part += c;
-      continue;
-    }
-    if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
-      part += '%';
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool z = j < pattern.size() && pattern[j] == '0';
-    if (z) ++j;
-    int w = 0, digits = 0;
-    while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9' && digits < 2) {
-      w = w * 10 + (pattern[j] - '0');
-      ++j;
-      ++digits;
-    }
-    if (seen || j >= pattern.size() || pattern[j] != 'd') {
-      error = "modèle de nom de tracé invalide : " + std::string(pattern) +
-              " (un seul %d, par exemple trace-%03d)";
-      return false;
-    }
-    seen = true;
-    width = w;
-    zero = z;
-    i = j;
+// The pattern of the plot files (see numbered_name.h); without a number,
+// "-%03d" is appended.
+bool ParsePattern(std::string_view pattern, NumberedName& name, std::string& error) {
+  if (!ParseNumberedName(pattern, name)) {
+    error = "modèle de nom de tracé invalide : " + std::string(pattern) + " (un seul %d, par exemple trace-%03d)";
+    return false;
   }
-  if (!seen) {
-    prefix += "-";
-    width = 3;
-    zero = true;
+  if (!name.numbered) {
+    name.prefix += "-";
+    name.numbered = true;
+    name.width = 3;
+    name.zero = true;
   }
-  if (prefix.empty() && suffix.empty() && width == 0) width = 1;
   return true;
 }
 
 class PlotterLine final : public SerialLine {
  public:
-  PlotterLine(std::string pattern, std::string prefix, std::string suffix, int width, bool zero)
-      : pattern_(std::move(pattern)), prefix_(std::move(prefix)), suffix_(std::move(suffix)), width_(width),
-        zero_(zero) {}
+  PlotterLine(std::string pattern, NumberedName name) : pattern_(std::move(pattern)), name_(std::move(name)) {}
 
   void Init(std::uint8_t) override {}
   bool TransmitterReady() override { return true; }
@@ -298,7 +262,7 @@ class PlotterLine final : public SerialLine {
     stream.swap(received_);
     std::string base;
     for (int n = 1; n < 1000000; ++n) {
-      std::string candidate = Name(n);
+      std::string candidate = name_.Name(n);
       struct stat st {};
       if (::stat((candidate + ".plt").c_str(), &st) != 0 && ::stat((candidate + ".svg").c_str(), &st) != 0) {
         base = candidate;
@@ -313,20 +277,14 @@ class PlotterLine final : public SerialLine {
   }
 
  private:
-  std::string Name(int n) const {
-    std::string digits = std::to_string(n);
-    while (static_cast<int>(digits.size()) < width_) digits.insert(0, 1, zero_ ? '0' : ' ');
-    return prefix_ + digits + suffix_;
-  }
   static bool Write(const std::string& path, const std::string& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out.flush());
   }
 
-  std::string pattern_, prefix_, suffix_;
-  int width_;
-  bool zero_;
+  std::string pattern_;
+  NumberedName name_;
   std::string received_;
 };
 
@@ -349,11 +307,10 @@ std::unique_ptr<SerialLine> MakeSerialLine(std::string_view destination, std::st
   if (d.rfind("tty:", 0) == 0 && d.size() > 4) return OpenTty(d.substr(4), error);
   if (d.rfind("file:", 0) == 0 && d.size() > 5) return std::make_unique<FileLine>(d.substr(5));
   if (d.rfind("plotter:", 0) == 0 && d.size() > 8) {
-    std::string pattern = d.substr(8), prefix, suffix;
-    int width = 0;
-    bool zero = false;
-    if (!ParsePattern(pattern, prefix, suffix, width, zero, error)) return nullptr;
-    return std::make_unique<PlotterLine>(pattern, prefix, suffix, width, zero);
+    std::string pattern = d.substr(8);
+    NumberedName name;
+    if (!ParsePattern(pattern, name, error)) return nullptr;
+    return std::make_unique<PlotterLine>(pattern, std::move(name));
   }
   error = "destination inconnue : " + d + " (tty:PERIPHERIQUE, pty, file:CHEMIN, plotter:MODELE ou none)";
   return nullptr;
