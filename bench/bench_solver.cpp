@@ -3,9 +3,11 @@
 // 150 pH steps of an acid-base system.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
+#include "simulation/number_text.h"
 #include "simulation/solver.h"
 #include "simulation/system_spec.h"
 #include "simulation/systems.h"
@@ -44,16 +46,23 @@ void BM_Titration248(benchmark::State& state, SystemSpec (*system)()) {
   Load(system);
   SimulationState& sim = g_state.simulation;
   int failures = 0;
+  long iterations = 0, runs = 0;
   for (auto _ : state) {
     PrepareRun(1);
     for (int k = 1; k <= 248; ++k) {
       SolveResult r = SolveAt(sim.Vmax * k / 248);
       sim.init = false;
       failures += !r.converged();
+      iterations += r.iterations;
     }
+    ++runs;
     benchmark::ClobberMemory();
   }
   state.counters["failures"] = failures;
+  // Newton iterations a point: what the time per point is made of.
+  state.counters["iter/pt"] = runs > 0 ? static_cast<double>(iterations) / (248.0 * static_cast<double>(runs)) : 0;
+  state.counters["us/pt"] = benchmark::Counter(248.0 * static_cast<double>(runs),
+                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // 150 pH steps of the closed form (acid-base systems).
@@ -71,6 +80,23 @@ void BM_ClosedForm150(benchmark::State& state, SystemSpec (*system)()) {
     }
   }
 }
+
+// The calculator's numbers: a row's worth of concentrations and logs, as
+// FormatG10 writes them and as to_chars does (the same bytes).
+const double kRow[] = {12.345678, -7.2, -3.1415926535, -11.00000012, 1.6e-12, 0.0099834, 2.5e-5, 3.3e-9, 7.5e-13, 1e-20};
+void BM_Numbers(benchmark::State& state, bool fast) {
+  char buf[40];
+  for (auto _ : state) {
+    for (double x : kRow) {
+      char* end = fast ? FormatG10(buf, x) : std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 10).ptr;
+      benchmark::DoNotOptimize(end);
+    }
+  }
+  state.counters["ns/number"] = benchmark::Counter(static_cast<double>(state.iterations()) * 10,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_Numbers, format_g10, true);
+BENCHMARK_CAPTURE(BM_Numbers, to_chars, false);
 
 #define KX_SYSTEM_BENCH(fn, name, system) \
   BENCHMARK_CAPTURE(fn, name, testsys::system)->Unit(benchmark::kMicrosecond)

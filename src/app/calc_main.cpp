@@ -22,6 +22,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "simulation/number_text.h"
 #include "simulation/solver.h"
 #include "simulation/sweep_csv.h"
 #include "simulation/sweep_picture.h"
@@ -320,16 +321,16 @@ std::vector<int> SpeciesSlots() {
   return slots;
 }
 
-// A number as "%.10g" writes it (to_chars with a precision is defined as
-// that), without the locale and format parsing of printf.
+// A number as "%.10g" writes it, without the locale and format parsing of
+// printf (FormatG10 leaves to to_chars only the few numbers it cannot
+// round with certainty).
 void AppendNum(std::string& out, double x) {
   if (std::isinf(x)) {
     out.append(x < 0 ? "-inf" : "inf");
     return;
   }
   char buf[40];
-  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 10);
-  out.append(buf, r.ptr);
+  out.append(buf, FormatG10(buf, x));
 }
 
 // Appends comma-separated fields to a line (append rather than operator+,
@@ -354,29 +355,41 @@ void PrintHeader(const std::vector<int>& slots) {
 }
 
 // Rows are built in one buffer kept from row to row: numbers need no CSV
-// quoting, and a long curve spends most of its time here.
+// quoting, and a long curve spends much of its time here. A row has at most
+// 2 + 7 + 1 + 36 numbers of at most 32 characters and 6 flags.
 void PrintRow(double v) {
-  static std::string line;
+  static char line[64 * 32];
   const SimulationState& s = g_state.simulation;
+  char* p = line;
+  auto number = [&p](double x) {
+    if (std::isinf(x)) {
+      const char* t = x < 0 ? "-inf" : "inf";
+      while (*t) *p++ = *t++;
+    } else {
+      p = FormatG10(p, x);
+    }
+  };
   double h = s.speciation[1].conc;
-  line.clear();
-  AppendNum(line, v);
-  line.push_back(',');
-  AppendNum(line, h > 0 ? -std::log10(h) : INFINITY);
+  number(v);
+  *p++ = ',';
+  number(h > 0 ? -std::log10(h) : INFINITY);
   for (int i = 1; i <= s.NC; ++i) {
     double c = s.speciation[i].conc;
-    line.push_back(',');
-    AppendNum(line, c > 0 ? std::log10(c) : -INFINITY);
+    *p++ = ',';
+    number(c > 0 ? std::log10(c) : -INFINITY);
   }
-  line.push_back(',');
-  AppendNum(line, s.OH);
+  *p++ = ',';
+  number(s.OH);
   for (int sp = 1; sp <= s.NS; ++sp) {
-    line.push_back(',');
-    AppendNum(line, s.speciation[s.NC + sp].conc);
+    *p++ = ',';
+    number(s.speciation[s.NC + sp].conc);
   }
-  for (int p = 1; p <= NPR; ++p) line.append(s.present[p] ? ",1" : ",0");
-  line.push_back('\n');
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  for (int k = 1; k <= NPR; ++k) {
+    *p++ = ',';
+    *p++ = s.present[k] ? '1' : '0';
+  }
+  *p++ = '\n';
+  std::fwrite(line, 1, static_cast<std::size_t>(p - line), stdout);
 }
 
 int Calculate(const std::string& path, Range vrange, Range phrange) {

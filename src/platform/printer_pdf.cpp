@@ -1,4 +1,8 @@
-// PDF pages of the emulated printer, through cairo.
+// PDF pages of the emulated printer, through cairo: the module
+// kemitrax-pdf.so, loaded by platform/printer_pdf_loader.cpp for the first
+// document, so that a run that prints nothing never maps cairo, fontconfig,
+// freetype and the X libraries they bring. It carries its own copy of the
+// CP437 conversion, so that it also loads into programs that export nothing.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -38,9 +42,7 @@ void DrawImage(cairo_t* cr, const EscpBitImage& image) {
   cairo_fill(cr);
 }
 
-}  // namespace
-
-bool WriteEscpPdf(const EscpDocument& doc, const std::string& path, std::string& error) {
+bool WritePdf(const EscpDocument& doc, const std::string& path, std::string& error) {
   cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), kPageWidthPt, kPageHeightPt);
   cairo_t* cr = cairo_create(surface);
   cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -80,4 +82,10 @@ bool WriteEscpPdf(const EscpDocument& doc, const std::string& path, std::string&
   return true;
 }
 
+}  // namespace
 }  // namespace kx
+
+extern "C" __attribute__((visibility("default"))) bool kx_write_escp_pdf(const kx::EscpDocument& doc,
+                                                                          const std::string& path, std::string& error) {
+  return kx::WritePdf(doc, path, error);
+}

@@ -1,6 +1,9 @@
 #include "simulation/solver.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "simulation/equilibrium.h"
 
@@ -14,6 +17,106 @@ constexpr double kBalanceTolerance = 1e-9;
 SimulationState& Sim() { return g_state.simulation; }
 
 double Pow10(double x) { return std::pow(10.0, x); }
+
+// The powers of ten of the iteration, remembered by slot: 0 the buffer's h,
+// i the free concentration of component i, kMaxComponents + s species s,
+// kMaxComponents + kMaxSpecies + p the saturation ratio of precipitate p.
+// The first iteration of a point starts where the last one of the point
+// before ended, and a log that did not move gives the same power again.
+// Keyed on the exact bits of the argument, so a hit returns what pow would:
+// pow is most of the solver's time, and every result stays bit for bit.
+struct PowMemo {
+  static constexpr int kSlots = kMaxComponents + kMaxSpecies + 1 + 6;
+  std::uint64_t arg[kSlots] = {};  // 0.0
+  double value[kSlots];
+  PowMemo() {
+    for (double& v : value) v = 1;  // 10^0
+  }
+};
+PowMemo pow_memo;
+
+double Pow10At(int slot, double x) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  if (pow_memo.arg[slot] == bits) return pow_memo.value[slot];
+  const double y = Pow10(x);
+  pow_memo.arg[slot] = bits;
+  pow_memo.value[slot] = y;
+  return y;
+}
+
+// The stoichiometric matrix as lists of its non-zero entries, for the
+// species on at the volume in use, in the order of the full loops over it
+// (so that every sum adds the same terms in the same order). Rebuilt by
+// TotalsAt when MS, on, NC or NS differ from the copy it was built from.
+struct Sparse {
+  int nc = -1, ns = -1;
+  Tab<Tab<integer, 1, kMaxSpecies>, 1, kMaxComponents> ms;
+  Tab<bool, 1, kMaxSpecies> on;
+  // Species sp (on): components i (0-based) and coefficients, from species_begin[sp - 1].
+  int species_begin[kMaxSpecies + 1] = {};
+  std::uint8_t species_comp[kMaxComponents * kMaxSpecies];
+  double species_coef[kMaxComponents * kMaxSpecies];
+  // Component i: every species (0-based) with a coefficient, on or not (a
+  // species off has Cs 0 and still enters the balances as the full loop does).
+  int comp_begin[kMaxComponents + 1] = {};
+  std::uint8_t comp_species[kMaxComponents * kMaxSpecies];
+  double comp_coef[kMaxComponents * kMaxSpecies];
+  // Pair (i, k), k >= i, at pair_index[i][k]: the species on in both, with the product of the coefficients.
+  int pair_index[kMaxComponents][kMaxComponents] = {};
+  int pair_begin[kMaxComponents * kMaxComponents + 1] = {};
+  std::uint8_t pair_species[kMaxComponents * kMaxComponents * kMaxSpecies];
+  double pair_coef[kMaxComponents * kMaxComponents * kMaxSpecies];
+};
+Sparse sparse;
+
+void RefreshSparse() {
+  const SimulationState& s = g_state.simulation;
+  Sparse& z = sparse;
+  if (z.nc == s.NC && z.ns == s.NS && std::memcmp(&z.ms, &s.MS, sizeof z.ms) == 0 &&
+      std::memcmp(&z.on, &s.on, sizeof z.on) == 0)
+    return;
+  z.nc = s.NC;
+  z.ns = s.NS;
+  z.ms = s.MS;
+  z.on = s.on;
+  const int nc = s.NC, ns = s.NS;
+  int n = 0;
+  for (int sp = 1; sp <= ns; ++sp) {
+    z.species_begin[sp - 1] = n;
+    if (!s.on[sp]) continue;
+    for (int i = 1; i <= nc; ++i) {
+      if (s.MS[i][sp] == 0) continue;
+      z.species_comp[n] = static_cast<std::uint8_t>(i - 1);
+      z.species_coef[n++] = s.MS[i][sp];
+    }
+  }
+  z.species_begin[ns] = n;
+  n = 0;
+  for (int i = 1; i <= nc; ++i) {
+    z.comp_begin[i - 1] = n;
+    for (int sp = 1; sp <= ns; ++sp) {
+      if (s.MS[i][sp] == 0) continue;
+      z.comp_species[n] = static_cast<std::uint8_t>(sp - 1);
+      z.comp_coef[n++] = s.MS[i][sp];
+    }
+  }
+  z.comp_begin[nc] = n;
+  n = 0;
+  int pair = 0;
+  for (int i = 1; i <= nc; ++i) {
+    for (int k = i; k <= nc; ++k) {
+      z.pair_index[i - 1][k - 1] = pair;
+      z.pair_begin[pair++] = n;
+      for (int sp = 1; sp <= ns; ++sp) {
+        if (!(s.on[sp] && s.MS[i][sp] != 0 && s.MS[k][sp] != 0)) continue;
+        z.pair_species[n] = static_cast<std::uint8_t>(sp - 1);
+        // The integer product first, as the full loop computes it.
+        z.pair_coef[n++] = s.MS[i][sp] * s.MS[k][sp];
+      }
+    }
+  }
+  z.pair_begin[pair] = n;
+}
 
 // log10 of a total or concentration, 0 standing for "none".
 double LogOrZero(double x) { return x > 0 ? std::log10(x) : 0.0; }
@@ -62,49 +165,54 @@ void FreeConcentrations() {
       // KEPT: a log of exactly 0 stands for "no concentration" unless the total is 1.
       s.C[i] = 0;
     } else if (l > -300 && l < 300) {
-      s.C[i] = Pow10(l);
+      s.C[i] = Pow10At(i, l);
     } else if (l <= -300) {
       s.C[i] = 0;
     }
     // KEPT: a log of 300 or more leaves the concentration as it was.
   }
-  if (TAMPON) s.C[1] = Pow10(-PHTAMPON);
+  if (TAMPON) s.C[1] = Pow10At(0, -PHTAMPON);
   s.OH = s.C[1] > 1e-300 ? s.KW / s.C[1] : 1.0;
 }
 
 // Species concentrations from L, capped at 10 mol/l.
 void SpeciesConcentrations() {
   SimulationState& s = Sim();
-  for (int sp = 1; sp <= s.NS; ++sp) {
-    if (!s.on[sp]) {
-      s.Ls[sp] = s.Cs[sp] = 0;
+  const Sparse& z = sparse;
+  const double* L = s.L.v;
+  const double* LB = s.LB.v;
+  double* Ls = s.Ls.v;
+  double* Cs = s.Cs.v;
+  for (int q = 0; q < s.NS; ++q) {
+    if (!s.on.v[q]) {
+      Ls[q] = Cs[q] = 0;
       continue;
     }
-    double ls = s.LB[sp];
-    for (int i = 1; i <= s.NC; ++i)
-      if (s.MS[i][sp] != 0) ls += s.MS[i][sp] * s.L[i];
-    s.Ls[sp] = ls;
+    double ls = LB[q];
+    for (int t = z.species_begin[q]; t < z.species_begin[q + 1]; ++t) ls += z.species_coef[t] * L[z.species_comp[t]];
+    Ls[q] = ls;
     if (ls == 0)
-      s.Cs[sp] = 0;  // KEPT: a log of exactly 0 stands for "no concentration".
+      Cs[q] = 0;  // KEPT: a log of exactly 0 stands for "no concentration".
     else if (ls > -300 && ls < 1)
-      s.Cs[sp] = Pow10(ls);
+      Cs[q] = Pow10At(kMaxComponents + 1 + q, ls);
     else if (ls <= -300)
-      s.Cs[sp] = 0;
+      Cs[q] = 0;
     else
-      s.Cs[sp] = 10;
+      Cs[q] = 10;
   }
 }
 
 void Residuals() {
   SimulationState& s = Sim();
+  const Sparse& z = sparse;
+  const double* Cs = s.Cs.v;
   for (int i = s.first; i <= s.NC; ++i) {
     if (s.off[i]) {
       s.R[i] = 0;
       continue;
     }
     double r = s.TOT[i] - s.C[i];
-    for (int sp = 1; sp <= s.NS; ++sp)
-      if (s.MS[i][sp] != 0) r -= s.MS[i][sp] * s.Cs[sp];
+    for (int t = z.comp_begin[i - 1]; t < z.comp_begin[i]; ++t) r -= z.comp_coef[t] * Cs[z.comp_species[t]];
     s.R[i] = r;
   }
   s.R[1] = TAMPON ? 0.0 : s.R[1] + s.OH;  // hydroxide is a negative proton
@@ -113,14 +221,18 @@ void Residuals() {
 
 void Jacobian() {
   SimulationState& s = Sim();
-  for (int i = 1; i <= s.NC; ++i) {
-    for (int k = i; k <= s.NC; ++k) {
+  const Sparse& z = sparse;
+  const double* Cs = s.Cs.v;
+  const int nc = s.NC;
+  for (int i = 0; i < nc; ++i) {
+    double* Ji = s.J.v[i].v;
+    for (int k = i; k < nc; ++k) {
+      const int pair = z.pair_index[i][k];
       double sum = 0;
-      for (int sp = 1; sp <= s.NS; ++sp)
-        if (s.on[sp] && s.MS[i][sp] != 0 && s.MS[k][sp] != 0) sum += s.MS[i][sp] * s.MS[k][sp] * s.Cs[sp];
-      s.J[i][k] = s.J[k][i] = sum;
+      for (int t = z.pair_begin[pair]; t < z.pair_begin[pair + 1]; ++t) sum += z.pair_coef[t] * Cs[z.pair_species[t]];
+      Ji[k] = s.J.v[k].v[i] = sum;
     }
-    s.J[i][i] += s.C[i];
+    Ji[i] += s.C.v[i];
   }
   s.J[1][1] += s.OH;
 }
@@ -254,7 +366,7 @@ bool Eliminate(SolveWork& w) {
       double e = s.LKS[p];
       for (int i = 1; i <= nc; ++i)
         if (PXPR[i][p] != 0 && HasTotal(s, i)) e += PXPR[i][p] * s.L[i];
-      double q = Pow10(e);
+      double q = Pow10At(kMaxComponents + kMaxSpecies + p, e);
       s.R[c] = q - 1;
       for (int k = lo; k <= nc; ++k) s.J[c][k] = -q * PXPR[k][p];
       count[c] = 0;
@@ -278,10 +390,11 @@ bool LinearStep() {
   double b[kMaxComponents + 1];
   double x[kMaxComponents + 1];
   for (int p = 1; p <= n; ++p) {
-    int ip = s.idx[p];
-    b[p] = s.R[ip];
-    x[p] = s.d[ip];
-    for (int q = 1; q <= n; ++q) a[p][q] = s.J[ip][s.idx[q]];
+    const int ip = s.idx.v[p - 1] - 1;
+    b[p] = s.R.v[ip];
+    x[p] = s.d.v[ip];
+    const double* Jp = s.J.v[ip].v;
+    for (int q = 1; q <= n; ++q) a[p][q] = Jp[s.idx.v[q - 1] - 1];
   }
   if (n > 2 || (n == 2 && !TAMPON)) {
     for (int p = f; p <= n; ++p) b[p] /= kLn10;
@@ -302,7 +415,8 @@ bool LinearStep() {
       for (int i = k + 1; i <= n; ++i) {
         double m = a[i][k] / a[k][k];
         if (m == 0) continue;
-        for (int j = k; j <= n; ++j) a[i][j] -= m * a[k][j];
+        // Column k below the pivot is not read again.
+        for (int j = k + 1; j <= n; ++j) a[i][j] -= m * a[k][j];
         b[i] -= m * b[k];
       }
     }
@@ -430,11 +544,13 @@ bool ConvergedPointHolds() {
     if (s.off[i]) continue;
     double r = s.TOT[i] - s.C[i];
     double scale = std::fabs(s.TOT[i]) + s.C[i];
-    for (int sp = 1; sp <= s.NS; ++sp) {
-      int c = s.MS[i][sp];
-      if (c == 0 || !s.on[sp]) continue;
-      r -= c * s.Cs[sp];
-      scale += std::fabs(static_cast<double>(c)) * s.Cs[sp];
+    const Sparse& z = sparse;
+    for (int t = z.comp_begin[i - 1]; t < z.comp_begin[i]; ++t) {
+      const int q = z.comp_species[t];
+      if (!s.on.v[q]) continue;
+      const double c = z.comp_coef[t];
+      r -= c * s.Cs.v[q];
+      scale += std::fabs(c) * s.Cs.v[q];
     }
     if (i == 1) {
       r += s.OH;
@@ -574,6 +690,7 @@ bool TotalsAt(double v) {
       if (s.MS[i][q] != 0 && s.off[i]) on = false;
     s.on[q] = on;
   }
+  RefreshSparse();
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/escp.h"
 #include "platform/printer.h"
+#include "platform/machine.h"
 #include "platform/web/web_pdf.h"
 
 namespace kx {
@@ -46,6 +47,8 @@ class PlainPdf : public ::testing::Test {
     dir_ = fs::path(KX_BUILD_DIR) / "test_web_pdf" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    // The native writer is the PDF module beside the program in the build.
+    M().program_path = std::string(KX_BUILD_DIR) + "/kemitrax";
   }
   // Writes doc with both writers: the native one as native.pdf, ours as plain.pdf.
   void WriteBoth(const EscpDocument& doc) {
