@@ -13,8 +13,8 @@
 
 #include "platform/cp437.h"
 #include "platform/escp.h"
-#include "platform/printer.h"
 #include "platform/machine.h"
+#include "platform/printer.h"
 #include "platform/web/web_pdf.h"
 
 namespace kx {
