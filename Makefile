@@ -3,7 +3,8 @@
 
 PACKAGES := cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data \
             nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev \
-            libcairo2-dev fonts-dejavu-core poppler-utils hp2xx socat
+            libcairo2-dev fonts-dejavu-core poppler-utils hp2xx socat \
+            clang libclang-rt-14-dev
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # The browser build (make web, make web-serve): Debian's clang for wasm32-wasi.
@@ -14,7 +15,7 @@ WEB_PORT ?= 8024
 # The test suite also builds build-web/ and runs it in Node and in chromium.
 TEST_PACKAGES := $(WEB_PACKAGES) nodejs chromium
 
-.PHONY: all deps test-deps build run test test-build bench clean web web-deps web-serve
+.PHONY: all deps test-deps build run test test-build bench fuzz clean web web-deps web-serve
 
 all: build
 
@@ -89,5 +90,26 @@ web: web-deps build/CMakeCache.txt
 web-serve: web
 	python3 web/serve.py --dir build-web --port $(WEB_PORT)
 
+
+# Fuzzing of the readers of outside data (tests/fuzz): each target runs
+# FUZZ_SECONDS from its seed corpus; new inputs stay in build-fuzz/corpus,
+# crashing ones in build-fuzz/artifacts (copy them to tests/fuzz/corpus once fixed).
+FUZZ_SECONDS ?= 60
+FUZZ_FLAGS ?=
+FUZZ_TARGETS := conf messages fic1 pka pks system_json archive asf formula
+
+build-fuzz/CMakeCache.txt: | deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_FUZZ=ON -DKX_BENCH=OFF
+
+fuzz: deps build-fuzz/CMakeCache.txt
+	cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t build-fuzz/artifacts/$$t; \
+	  echo "== $$t ($(FUZZ_SECONDS) s)"; \
+	  dict=""; [ -f tests/fuzz/$$t.dict ] && dict="-dict=tests/fuzz/$$t.dict"; \
+	  ./build-fuzz/tests/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$dict $(FUZZ_FLAGS) \
+	    -artifact_prefix=build-fuzz/artifacts/$$t/ build-fuzz/corpus/$$t tests/fuzz/corpus/$$t || exit 1; \
+	done
+
 clean:
-	rm -rf build build-test build-web
+	rm -rf build build-test build-web build-fuzz

@@ -20,39 +20,58 @@ constexpr DbFile kCatalogue{"fic1.fic", "FIC1.FIC", kCatalogueRecordBytes};
 constexpr DbFile kPka{"pka.fic", "PKA.FIC", kPkaRecordBytes};
 constexpr DbFile kPks{"pKs.fic", "PKS.FIC", kPksRecordBytes};
 
-[[noreturn]] void Fail(const DbFile& f, const std::string& what) {
-  FatalError(Cp437("Fichier " + std::string(f.shown) + " : " + what), 2);
+// The fault as the messages show it: "Fichier NAME : what", in CP437.
+bool Fault(const DbFile& f, const std::string& what, std::string& fault) {
+  fault = Cp437("Fichier " + std::string(f.shown) + " : " + what);
+  return false;
 }
 
 // The whole file as bytes, checked to hold whole records.
-std::vector<byte> Load(const DbFile& f) {
+bool Load(const DbFile& f, std::vector<byte>& bytes, std::string& fault) {
   std::string path = NOMPROG.str() + f.name;
   TypedFile file;
   long size = -1;
   if (file.Open(path, 1, TypedFile::Mode::Read)) size = file.Size();
-  if (size < 0) FatalError(Cp437("Lecture impossible du fichier " + std::string(f.shown)), 2);
-  std::vector<byte> bytes(static_cast<std::size_t>(size));
+  bytes.clear();
+  if (size < 0) {
+    fault = Cp437("Lecture impossible du fichier " + std::string(f.shown));
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(size));
   // One read of the whole file: reopened with the file's size as the record size.
   if (size > 0) {
     TypedFile whole;
-    if (!whole.Open(path, static_cast<std::size_t>(size), TypedFile::Mode::Read) || !whole.Read(bytes.data()))
-      FatalError(Cp437("Lecture impossible du fichier " + std::string(f.shown)), 2);
+    if (!whole.Open(path, static_cast<std::size_t>(size), TypedFile::Mode::Read) || !whole.Read(bytes.data())) {
+      fault = Cp437("Lecture impossible du fichier " + std::string(f.shown));
+      return false;
+    }
   }
   if (bytes.size() % f.record_bytes != 0)
-    Fail(f, "taille de " + std::to_string(bytes.size()) + " octets, qui n'est pas un multiple de " +
-                std::to_string(f.record_bytes) + " (fichier abîmé)");
-  return bytes;
+    return Fault(f,
+                 "taille de " + std::to_string(bytes.size()) + " octets, qui n'est pas un multiple de " +
+                     std::to_string(f.record_bytes) + " (fichier abîmé)",
+                 fault);
+  return true;
 }
 
-// Record number `record` (from 0) of a file, fatal when it is not there.
-std::vector<byte> LoadRecord(const DbFile& f, long record, const std::string& what) {
-  std::vector<byte> bytes = Load(f);
+// Record number `record` (from 0) of a file, a fault when it is not there.
+bool LoadRecord(const DbFile& f, long record, const std::string& what, std::vector<byte>& out, std::string& fault) {
+  std::vector<byte> bytes;
+  if (!Load(f, bytes, fault)) return false;
   long count = static_cast<long>(bytes.size() / f.record_bytes);
   if (record < 0 || record >= count)
-    Fail(f, what + " : enregistrement " + std::to_string(record + 1) + " absent (le fichier en compte " +
-                std::to_string(count) + ")");
+    return Fault(f,
+                 what + " : enregistrement " + std::to_string(record + 1) + " absent (le fichier en compte " +
+                     std::to_string(count) + ")",
+                 fault);
   auto first = bytes.begin() + record * static_cast<long>(f.record_bytes);
-  return std::vector<byte>(first, first + static_cast<long>(f.record_bytes));
+  out.assign(first, first + static_cast<long>(f.record_bytes));
+  return true;
+}
+
+// The program's routines end on a fault: the data are part of the installation.
+void FatalUnless(bool ok, const std::string& fault) {
+  if (!ok) FatalError(fault, 2);
 }
 
 template <int N>
@@ -70,7 +89,7 @@ void PutText(byte* p, const Str<N>& s) {
 
 }  // namespace
 
-void BuildCatalogueGrid(CatalogueGrid& grid) {
+bool BuildCatalogueGrid(CatalogueGrid& grid, std::string& fault) {
   for (int r = 1; r <= kGridRows; ++r) {
     for (int c = 1; c <= kGridCols; ++c) {
       INPROD empty;
@@ -80,14 +99,17 @@ void BuildCatalogueGrid(CatalogueGrid& grid) {
       grid[GridEntry(c, r)] = empty;
     }
   }
-  std::vector<byte> bytes = Load(kCatalogue);
+  std::vector<byte> bytes;
+  if (!Load(kCatalogue, bytes, fault)) return false;
   std::size_t count = bytes.size() / kCatalogueRecordBytes;
   for (std::size_t k = 0; k < count; ++k) {
     INPROD p = UnpackInprod(bytes.data() + k * kCatalogueRecordBytes, kCatalogueRecordBytes);
     if (p.CTI < 1 || p.CTI > kGridCols || p.CTJ < 1 || p.CTJ > kGridRows)
-      Fail(kCatalogue, "enregistrement " + std::to_string(k + 1) + " (" + ToUtf8(p.CNOM.str()) + ") placé en colonne " +
-                           std::to_string(p.CTI) + ", ligne " + std::to_string(p.CTJ) +
-                           ", hors de la grille de 4 colonnes sur 64 lignes");
+      return Fault(kCatalogue,
+                   "enregistrement " + std::to_string(k + 1) + " (" + ToUtf8(p.CNOM.str()) + ") placé en colonne " +
+                       std::to_string(p.CTI) + ", ligne " + std::to_string(p.CTJ) +
+                       ", hors de la grille de 4 colonnes sur 64 lignes",
+                   fault);
     grid[GridEntry(p.CTI, p.CTJ)] = p;
   }
   INPROD fresh;
@@ -96,63 +118,113 @@ void BuildCatalogueGrid(CatalogueGrid& grid) {
   fresh.CTI = 4;
   fresh.CTJ = 1;
   grid[GridEntry(4, 1)] = fresh;
+  return true;
 }
 
-void CheckDatabases() {
-  const long classes = static_cast<long>(Load(kPka).size() / kPkaRecordBytes);
-  const long pairs = static_cast<long>(Load(kPks).size() / kPksRecordBytes);
+void BuildCatalogueGrid(CatalogueGrid& grid) {
+  std::string fault;
+  FatalUnless(BuildCatalogueGrid(grid, fault), fault);
+}
+
+bool CheckDatabases(std::string& fault) {
+  std::vector<byte> bytes;
+  if (!Load(kPka, bytes, fault)) return false;
+  const long classes = static_cast<long>(bytes.size() / kPkaRecordBytes);
+  if (!Load(kPks, bytes, fault)) return false;
+  const long pairs = static_cast<long>(bytes.size() / kPksRecordBytes);
   const long expected = static_cast<long>(kPksRows) * kPksCols;
   if (pairs != expected)
-    Fail(kPks, std::to_string(pairs) + " enregistrements au lieu de " + std::to_string(expected) +
-                   " (table de 40 ligands sur 40 cations incomplète)");
-  std::vector<byte> bytes = Load(kCatalogue);
+    return Fault(kPks,
+                 std::to_string(pairs) + " enregistrements au lieu de " + std::to_string(expected) +
+                     " (table de 40 ligands sur 40 cations incomplète)",
+                 fault);
+  if (!Load(kCatalogue, bytes, fault)) return false;
   const std::size_t count = bytes.size() / kCatalogueRecordBytes;
   for (std::size_t k = 0; k < count; ++k) {
     INPROD p = UnpackInprod(bytes.data() + k * kCatalogueRecordBytes, kCatalogueRecordBytes);
     const std::string which = "enregistrement " + std::to_string(k + 1) + " (" + ToUtf8(p.CNOM.str()) + ")";
-    std::string fault;
+    std::string what;
     if (p.CTI < 1 || p.CTI > kGridCols || p.CTJ < 1 || p.CTJ > kGridRows)
-      fault = "placé en colonne " + std::to_string(p.CTI) + ", ligne " + std::to_string(p.CTJ) +
-              ", hors de la grille de 4 colonnes sur 64 lignes";
+      what = "placé en colonne " + std::to_string(p.CTI) + ", ligne " + std::to_string(p.CTJ) +
+             ", hors de la grille de 4 colonnes sur 64 lignes";
     else if (p.CIAB >= 3 && (p.CIAB > 249 || p.CIAB > classes))
-      fault = "classe acide-base " + std::to_string(p.CIAB) + " absente de PKA.FIC (" + std::to_string(classes) +
-              " classes)";
+      what = "classe acide-base " + std::to_string(p.CIAB) + " absente de PKA.FIC (" + std::to_string(classes) +
+             " classes)";
     else if (p.CJAB > 4)
-      fault = std::to_string(p.CJAB) + " protons, au plus 4";
+      what = std::to_string(p.CJAB) + " protons, au plus 4";
     else if (p.CIPR > kPksRows)
-      fault = "ligand " + std::to_string(p.CIPR) + " hors de PKS.FIC (40 ligands)";
+      what = "ligand " + std::to_string(p.CIPR) + " hors de PKS.FIC (40 ligands)";
     else if (p.CJPR > kPksCols)
-      fault = "cation " + std::to_string(p.CJPR) + " hors de PKS.FIC (40 cations)";
-    if (!fault.empty()) Fail(kCatalogue, which + " : " + fault);
+      what = "cation " + std::to_string(p.CJPR) + " hors de PKS.FIC (40 cations)";
+    if (!what.empty()) return Fault(kCatalogue, which + " : " + what, fault);
   }
+  return true;
+}
+
+void CheckDatabases() {
+  std::string fault;
+  FatalUnless(CheckDatabases(fault), fault);
+}
+
+bool ReadPka(int n, PkaRecord& record, std::string& fault) {
+  std::vector<byte> r;
+  if (!LoadRecord(kPka, n - 1L, "classe acide-base " + std::to_string(n), r, fault)) return false;
+  record = UnpackPka(r.data());
+  return true;
 }
 
 PkaRecord ReadPka(int n) {
-  std::vector<byte> r = LoadRecord(kPka, n - 1L, "classe acide-base " + std::to_string(n));
-  return UnpackPka(r.data());
+  PkaRecord r;
+  std::string fault;
+  FatalUnless(ReadPka(n, r, fault), fault);
+  return r;
+}
+
+bool ReadPks(int ligand_row, int cation_col, PksRecord& record, std::string& fault) {
+  const std::string pair = "couple ligand " + std::to_string(ligand_row) + ", cation " + std::to_string(cation_col);
+  if (ligand_row < 1 || ligand_row > kPksRows || cation_col < 1 || cation_col > kPksCols)
+    return Fault(kPks, pair + " hors de la table de 40 ligands sur 40 cations", fault);
+  long index = (ligand_row - 1L) * kPksCols + (cation_col - 1L);
+  std::vector<byte> r;
+  if (!LoadRecord(kPks, index, pair, r, fault)) return false;
+  record = UnpackPks(r.data());
+  return true;
 }
 
 PksRecord ReadPks(int ligand_row, int cation_col) {
-  if (ligand_row < 1 || ligand_row > kPksRows || cation_col < 1 || cation_col > kPksCols)
-    Fail(kPks, "couple ligand " + std::to_string(ligand_row) + ", cation " + std::to_string(cation_col) +
-                   " hors de la table de 40 ligands sur 40 cations");
-  long record = (ligand_row - 1L) * kPksCols + (cation_col - 1L);
-  std::vector<byte> r = LoadRecord(
-      kPks, record, "couple ligand " + std::to_string(ligand_row) + ", cation " + std::to_string(cation_col));
-  return UnpackPks(r.data());
+  PksRecord r;
+  std::string fault;
+  FatalUnless(ReadPks(ligand_row, cation_col, r, fault), fault);
+  return r;
 }
 
-std::string LigandRowName(const CatalogueGrid& grid, int ligand_row) {
-  if (ligand_row == 1) return "HO-";
+bool LigandRowName(const CatalogueGrid& grid, int ligand_row, std::string& name, std::string& fault) {
+  name.clear();
+  if (ligand_row == 1) {
+    name = "HO-";
+    return true;
+  }
   for (int e = 3; e <= 249; ++e) {
     const INPROD& p = grid[e];
     if (p.CIPR != ligand_row) continue;
     // A ligand without acid-base record would send the program to a record
     // before the first; its own name is the sound answer.
-    if (p.CIAB < 1) return p.CNOM.str();
-    return ReadPka(p.CIAB).name.str();
+    if (p.CIAB < 1) {
+      name = p.CNOM.str();
+      return true;
+    }
+    PkaRecord r;
+    if (!ReadPka(p.CIAB, r, fault)) return false;
+    name = r.name.str();
+    return true;
   }
-  return {};
+  return true;
+}
+
+std::string LigandRowName(const CatalogueGrid& grid, int ligand_row) {
+  std::string name, fault;
+  FatalUnless(LigandRowName(grid, ligand_row, name, fault), fault);
+  return name;
 }
 
 int PkaCount(const PkaRecord& r) {

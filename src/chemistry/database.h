@@ -51,6 +51,15 @@ void CheckDatabases();
 
 PkaRecord ReadPka(int n);            // acid-base class n >= 1
 PksRecord ReadPks(int ligand_row, int cation_col);
+
+// The same routines answering a fault with its message (CP437, as the
+// program would show it) and false in place of ending the program, for
+// readers of files that did not come with the installation.
+bool CheckDatabases(std::string& fault);
+bool BuildCatalogueGrid(CatalogueGrid& grid, std::string& fault);
+bool ReadPka(int n, PkaRecord& record, std::string& fault);
+bool ReadPks(int ligand_row, int cation_col, PksRecord& record, std::string& fault);
+bool LigandRowName(const CatalogueGrid& grid, int ligand_row, std::string& name, std::string& fault);
 // Display name of ligand row I: "HO-" for row 1, else the base-form name of
 // the first catalogue entry (3..249) with that CIPR (that entry's own name if
 // it has no acid-base class); empty when none.

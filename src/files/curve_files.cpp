@@ -26,13 +26,19 @@ void ShowAndWait(std::string_view text) {
 
 bool Finite(double x) { return std::isfinite(x); }
 
+// Largest magnitude of a graph value read from a file, the bound of the
+// program's guarded arithmetic: beyond it a range spread over 20000 world
+// units can overflow when the points are placed.
+constexpr double kValueBound = 1e37;
+bool InBound(double x) { return std::fabs(x) <= kValueBound; }
+
 // A header the program can place: counts and record numbers in range,
 // finite non-empty ranges for the axes in use.
 bool HeaderSound(const ENTETE& h) {
   if (h.NBCOURBES < 1 || h.NBCOURBES > 20 || h.PREMIERE < 0 || h.SYSTEME < -1) return false;
   if (h.PREMIERE > 32767 - h.NBCOURBES) return false;
   for (double x : {h.XMIN, h.XMAX, h.YMIN1, h.YMAX1, h.YMIN2, h.YMAX2})
-    if (!Finite(x)) return false;
+    if (!Finite(x) || !InBound(x)) return false;
   return h.XMAX > h.XMIN && h.YMAX1 > h.YMIN1;
 }
 
@@ -429,6 +435,10 @@ bool LITASF(std::string_view name, ASFLU& f, std::string& err) {
   out.N = static_cast<int>(v);
   for (std::size_t l = 2; l <= 511; ++l) {
     if (!ParseNumber(lines[l - 1], v)) return bad_line(l);
+    if (!InBound(v)) {
+      err = file + Cp437(" : ligne ") + std::to_string(l) + Cp437(" : valeur hors de l'étendue admise (±1E37)");
+      return false;
+    }
     const std::size_t k = l <= 256 ? l - 1 : l - 256;
     if (k <= 248) (l <= 256 ? out.X : out.Y)[static_cast<int>(k)] = v;
   }

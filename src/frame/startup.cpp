@@ -33,12 +33,15 @@ bool LeadingNumber(const std::string& line, bool real, double& value) {
 }
 
 template <int N, int Size>
-void LoadMessages(const char* file, Tab<Str<N>, 1, Size>& table) {
+bool LoadMessages(const char* file, Tab<Str<N>, 1, Size>& table, std::string& error) {
   std::vector<std::string> lines;
-  if (!ReadTextLines(NOMPROG + file, lines))
-    FatalError(Cp437("Lecture impossible du fichier ") + file, 2);
+  if (!ReadTextLines(NOMPROG + file, lines)) {
+    error = Cp437("Lecture impossible du fichier ") + file;
+    return false;
+  }
   // Lines beyond the table are ignored; longer lines are cut by the string type.
   for (int k = 1; k <= Size && k <= static_cast<int>(lines.size()); ++k) table[k] = lines[k - 1];
+  return true;
 }
 
 }  // namespace
@@ -134,25 +137,35 @@ void INITIALISE() {
 }
 
 void LoadSettings() {
-  // 8. Configuration.
+  // 8-10. Configuration and message tables.
+  std::string error;
+  if (!LoadConfiguration(error) || !LoadMessageFiles(error)) FatalError(error, 2);
+}
+
+bool LoadConfiguration(std::string& error) {
   std::vector<std::string> lines;
-  if (!ReadTextLines(NOMPROG + "conf.fic", lines)) FatalError(Cp437("Lecture impossible du fichier conf.fic"), 2);
+  if (!ReadTextLines(NOMPROG + "conf.fic", lines)) {
+    error = Cp437("Lecture impossible du fichier conf.fic");
+    return false;
+  }
   if (int bad = ReadConfiguration(lines)) {
     std::string why = bad > static_cast<int>(lines.size()) ? "le fichier se termine trop tôt" : "nombre illisible";
-    FatalError(Cp437("Fichier conf.fic, ligne " + std::to_string(bad) + " : " + why), 2);
+    error = Cp437("Fichier conf.fic, ligne " + std::to_string(bad) + " : " + why);
+    return false;
   }
   for (int i = 1; i <= 5; ++i) {
     CHOICOUL[i] = static_cast<byte>(PAR[13 + i] & 0xFF);
     COULEUR[i] = static_cast<byte>(PAR[20 + i] & 0xFF);
   }
+  return true;
+}
 
-  // 9-10. Message tables.
+bool LoadMessageFiles(std::string& error) {
   for (int k = 1; k <= 51; ++k) TML[k] = "";
   for (int k = 1; k <= 53; ++k) TMM[k] = "";
   for (int k = 1; k <= 103; ++k) TMC[k] = "";
-  LoadMessages("mesc.fic", TMC);
-  LoadMessages("mesm.fic", TMM);
-  LoadMessages("mesl.fic", TML);
+  return LoadMessages("mesc.fic", TMC, error) && LoadMessages("mesm.fic", TMM, error) &&
+         LoadMessages("mesl.fic", TML, error);
 }
 
 }  // namespace kx

@@ -32,4 +32,11 @@ const std::vector<DataFile>& DataFiles();
 // Returns 0 when all are read, else the 1-based number of the faulty line.
 int ReadConfiguration(const std::vector<std::string>& lines);
 
+// Steps of INITIALISE that read files beside the program (NOMPROG), each
+// false with its French message (CP437) where INITIALISE ends the program:
+// conf.fic into PAR, BEX, BEY, CHOICOUL and COULEUR; mesc.fic, mesm.fic and
+// mesl.fic into TMC, TMM and TML.
+bool LoadConfiguration(std::string& error);
+bool LoadMessageFiles(std::string& error);
+
 }  // namespace kx

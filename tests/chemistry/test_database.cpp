@@ -541,6 +541,38 @@ TEST_F(DatabaseFiles, FaultyFilesEndTheProgramWithAMessage) {
   }
 }
 
+// The reporting forms (for files that did not come with the installation)
+// answer with the same messages and leave the program running.
+TEST_F(DatabaseFiles, ReportingFormsGiveTheFaultAndLetTheProgramGoOn) {
+  std::string fault;
+  std::vector<byte> cut = Record(1, "ok", 1, 1);
+  cut.pop_back();
+  WriteBytes("fic1.fic", cut);
+  CatalogueGrid g;
+  EXPECT_FALSE(BuildCatalogueGrid(g, fault));
+  EXPECT_NE(fault.find("FIC1.FIC : taille de 21 octets"), std::string::npos) << fault;
+
+  WriteBytes("fic1.fic", Record(1, "ok", 1, 1, 3));
+  WriteBytes("pka.fic", std::vector<byte>(2 * kPkaRecordBytes));
+  WriteBytes("pks.fic", std::vector<byte>(40 * kPksRecordBytes));
+  EXPECT_FALSE(CheckDatabases(fault));
+  EXPECT_NE(fault.find("PKS.FIC : 40 enregistrements au lieu de 1600"), std::string::npos) << fault;
+  PkaRecord pka;
+  EXPECT_FALSE(ReadPka(3, pka, fault));
+  EXPECT_NE(fault.find("PKA.FIC : classe acide-base 3 : enregistrement 3 absent"), std::string::npos) << fault;
+  PksRecord pks;
+  EXPECT_FALSE(ReadPks(1, 41, pks, fault));
+  EXPECT_NE(fault.find("hors de la table"), std::string::npos) << fault;
+
+  WriteBytes("pks.fic", std::vector<byte>(1600 * kPksRecordBytes));
+  EXPECT_FALSE(CheckDatabases(fault));  // class 3 of a two-class table
+  EXPECT_NE(fault.find("classe acide-base 3 absente de PKA.FIC"), std::string::npos) << fault;
+  WriteBytes("fic1.fic", Record(1, "ok", 1, 1, 2));
+  EXPECT_TRUE(CheckDatabases(fault)) << fault;
+  EXPECT_TRUE(BuildCatalogueGrid(g, fault)) << fault;
+  EXPECT_TRUE(ReadPks(40, 40, pks, fault)) << fault;
+}
+
 TEST_F(DatabaseFiles, ReadersReturnTheStoredRecords) {
   std::vector<byte> pka(3 * kPkaRecordBytes);
   PkaRecord acetic;

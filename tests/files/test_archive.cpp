@@ -162,6 +162,14 @@ TEST_F(Archive, EveryDamageIsRefusedWithTheFileNamed) {
       {"points above 248", [&](Archive& t) { patch(t, "fm2.sim", 1021 + 502, 300); }, "fm2.sim"},
       {"negative points", [&](Archive& t) { patch(t, "fm2.sim", 502, -1); }, "fm2.sim"},
       {"system count", [&](Archive& t) { patch(t, "fm3.sim", 890, 40); }, "fm3.sim"},
+      {"range beyond 1E37",
+       [](Archive& t) {
+         auto b = t.Bytes("fm1.sim");
+         const double huge = 1.7e308;
+         std::memcpy(b.data() + 171, &huge, 8);  // XMAX
+         t.WriteBytes("fm1.sim", b);
+       },
+       "fm1.sim"},
   };
   for (const Case& k : cases) {
     std::filesystem::remove_all(dir_);
