@@ -96,7 +96,7 @@ web-serve: web
 # crashing ones in build-fuzz/artifacts (copy them to tests/fuzz/corpus once fixed).
 FUZZ_SECONDS ?= 60
 FUZZ_FLAGS ?=
-FUZZ_TARGETS := conf messages fic1 pka pks system_json archive asf formula
+FUZZ_TARGETS := conf messages fic1 pka pks system_json archive asf formula tablet
 
 build-fuzz/CMakeCache.txt: | deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_FUZZ=ON -DKX_BENCH=OFF
