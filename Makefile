@@ -47,7 +47,7 @@ build/CMakeCache.txt: | deps
 	cmake --preset default
 
 build: deps build/CMakeCache.txt
-	cmake --build build -j $(JOBS) --target kemitrax kemitrax-calc kemitrax-export
+	cmake --build build -j $(JOBS) --target kemitrax kemitrax-calc kemitrax-export kemitrax-tablet-sim
 
 run: build
 	./build/kemitrax
