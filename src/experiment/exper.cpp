@@ -230,7 +230,10 @@ void SetupBar::Act(int d) {
 
 // A bound typed in column 5. Each bound must leave its axis a positive
 // range, the y bounds too: an empty or reversed y range would give the new
-// curve an infinite or negative scale factor.
+// curve an infinite or negative scale factor. The range must also be a
+// number: bounds such as -1e308 and 1e308 would make it infinite, the
+// scale factor 0 and every world unit 0, and a graph saved so would load
+// back as values that are not numbers.
 void SetupBar::ReadBound(char first) {
   const int row = opt_[5];
   const int cell = 5 - s_.DECALCOL;
@@ -243,7 +246,7 @@ void SetupBar::ReadBound(char first) {
     LIRERGR(static_cast<integer>(s_.NBCOL), static_cast<integer>(cell), static_cast<integer>(row),
             TMC[labels[row]].view(), s_.VALX, first);
     first = 0;
-    if (lower ? s_.VALX < hi : s_.VALX > lo) break;
+    if (lower ? s_.VALX < hi && std::isfinite(hi - s_.VALX) : s_.VALX > lo && std::isfinite(s_.VALX - lo)) break;
   }
   (lower ? lo : hi) = s_.VALX;
   Option(5, row, false);
@@ -287,7 +290,8 @@ void SetupBar::Run() {
       opt_[k] = o;
       Option(k, o, false);
       Act(d);
-    } else if (s_.COLCOUR == 5) {
+    } else if (s_.COLCOUR == 5 && CH != ';') {
+      // F1 (';' from CAR, the help shown) starts no bound entry.
       ReadBound(CH);
     }
   }
@@ -536,6 +540,17 @@ void EXPER(bool MESURES) {
         XE[r][c] = YE[r][c] = 0.0;
         XEI[r][c] = YEI[r][c] = 0;
       }
+    // The codes and names of the curves replaced go with them: the setup
+    // gave the coming curve's code to the column after the old graph's
+    // last one, while it is column 1 of the new graph (the axis titles and
+    // every later superposition read it there). A curve abandoned later in
+    // this call restores the codes of this graph, not of the one replaced.
+    for (int c = 1; c <= kCurves; ++c) {
+      TYPECOURBE[c] = 0;
+      NOMCOURBE[c] = std::string(20, ' ');
+    }
+    TYPECOURBE[1] = CHCOURBE[1];
+    for (int k = 1; k <= 3; ++k) S.CHSAUVE[k] = CHCOURBE[k];
     ClearDevice();
     DRAWSQUARE(0, 0, 20000, 20000);
     MESGR(LEGENDE);

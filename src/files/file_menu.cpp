@@ -92,6 +92,8 @@ void TypeDirectory(ETATFICH& e, char first) {
     }
     if (c == kBackspace) {
       if (!text.empty()) text.pop_back();
+    } else if (c == ';') {
+      // F1: CAR has shown the help; nothing is typed (nor is ';' a name's).
     } else if (static_cast<unsigned char>(c) >= 48 && static_cast<unsigned char>(c) <= 95 && text.size() < 37) {
       text += c;
     }
@@ -130,7 +132,8 @@ bool Dialog(ETATFICH& e, bool menu) {
       if (g == 1 && EXNCOURBE == 0) next = 2;
       e.OPT[g] = static_cast<integer>(next);
       Option(e, g, e.OPT[g], false);
-    } else if (g == 3) {
+    } else if (g == 3 && k != ';') {
+      // F1 (';' from CAR, the help shown) starts no directory.
       TypeDirectory(e, k);
     }
   }
@@ -363,6 +366,8 @@ void Load(ETATFICH& e, bool menu, bool leg) {
       e.OPT[6] = 2;
     }
   }
+  // Why a superposition was cut short or turned into a replacement.
+  std::string notice;
   if (e.ARCHIVE) {
     std::string err;
     if (!LITARCHIVE(e.CHEMIN, e.PREMIERLISTE + e.OPT[4] - 1, true, e.G, err)) {
@@ -371,7 +376,7 @@ void Load(ETATFICH& e, bool menu, bool leg) {
       e.ABANDON = true;
       return;
     }
-    PLACEGRAPHE(e.G.H, e.G.R, e.G.H.NBCOURBES, e.OPT[6] == 2);
+    PLACEGRAPHE(e.G.H, e.G.R, e.G.H.NBCOURBES, e.OPT[6] == 2, &notice);
     if (e.G.AVECSYSTEME) RESTORESYSTEME(e.G.S);
   } else {
     const std::string name = e.CHEMIN + e.LISTE[e.OPT[4]].view();
@@ -413,10 +418,10 @@ void Load(ETATFICH& e, bool menu, bool leg) {
       }
     }
     g.H.LEGTEXTE = LEGENDE;
-    PLACEGRAPHE(g.H, g.R, 1, e.OPT[6] == 2);
+    PLACEGRAPHE(g.H, g.R, 1, e.OPT[6] == 2, &notice);
   }
   RestoreRows(e);
-  ShowLoadedGraph();
+  ShowLoadedGraph(notice);
 }
 
 void Save(ETATFICH& e) {
@@ -439,20 +444,24 @@ integer World(double v, double lo, double fe) { return SatInt16(RoundHalfEven((v
 
 }  // namespace
 
-void PLACEGRAPHE(const ENTETE& h, const Tab<COURBEREC, 1, 20>& r, int n, bool take_legend) {
+void PLACEGRAPHE(const ENTETE& h, const Tab<COURBEREC, 1, 20>& r, int n, bool take_legend, std::string* notice) {
   int m = EXNCOURBE;
+  auto tell = [&](std::string_view text) {
+    MESGR(text);
+    if (notice) *notice = text;
+  };
   Tab<bool, 1, 20> right{};  // axis of each loaded curve when superposed
   if (ISUP && m > 0) {
     const int full_n = n;
     if (m + n > 20) {
       n = 20 - m;
       Bell();
-      MESGR(TML[40]);
+      tell(TML[40]);
     }
     bool ok = true;
     if (n > 0 && r[1].COLX[2] != XEI[2][m]) {
       Bell();
-      MESGR(TML[41]);
+      tell(TML[41]);
       ok = false;
     }
     int ql = -1, qr = -1;
@@ -465,7 +474,7 @@ void PLACEGRAPHE(const ENTETE& h, const Tab<COURBEREC, 1, 20>& r, int n, bool ta
         right[i] = true;
         qr = q;
       } else {
-        MESGR(TMM[34]);
+        tell(TMM[34]);
         Bell();
         ok = false;
       }

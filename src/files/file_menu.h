@@ -3,6 +3,9 @@
 // then draws it and offers the graph menu of the experimental graph.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "files/curve_files.h"
 #include "platform/bgi.h"
 
@@ -34,7 +37,10 @@ void FICHIERS(bool MENU, bool LEG);
 // Places a loaded graph (header h, curves r[1..n]) as the menu does: replaces
 // the curves held, or superposes them when ISUP (axis unions, world units
 // recomputed); takes the legend from h when not superposing or take_legend.
-void PLACEGRAPHE(const ENTETE& h, const Tab<COURBEREC, 1, 20>& r, int n, bool take_legend);
+// A superposition cut short or refused is told on the message bar (with the
+// bell) and its text left in notice.
+void PLACEGRAPHE(const ENTETE& h, const Tab<COURBEREC, 1, 20>& r, int n, bool take_legend,
+                 std::string* notice = nullptr);
 
 // Draws the graph just placed on a cleared graphics screen: the frame, the
 // graduation, LEGENDE on the message bar and the curves. Defined in
@@ -42,7 +48,8 @@ void PLACEGRAPHE(const ENTETE& h, const Tab<COURBEREC, 1, 20>& r, int n, bool ta
 void DrawLoadedGraph();
 
 // Draws the loaded graph and runs the experimental graph's menu until its
-// first option.
-void ShowLoadedGraph();
+// first option. A notice from the placing is shown again over the drawn
+// graph until a key is pressed: the drawing would hide it at once.
+void ShowLoadedGraph(std::string_view notice = {});
 
 }  // namespace kx

@@ -2,6 +2,7 @@
 // The export command draws a graph through the same routine.
 #include "experiment/exper.h"
 #include "files/file_menu.h"
+#include "frame/textui.h"
 #include "graphics/graphics.h"
 #include "graphtools/graduation.h"
 
@@ -17,8 +18,13 @@ void DrawLoadedGraph() {
   DESSINECOURBES();
 }
 
-void ShowLoadedGraph() {
+void ShowLoadedGraph(std::string_view notice) {
   DrawLoadedGraph();
+  if (!notice.empty()) {
+    MESGR(notice);
+    CAR();
+    MESGR(LEGENDE);
+  }
   ExperimentalGraphMenu();
 }
 

@@ -96,7 +96,8 @@ void PlotSizeMenu() {
       DrawSizeEntry(sel, false);
       sel = sel == 3 ? 1 : sel + 1;
       DrawSizeEntry(sel, true);
-    } else if (sel != 1) {
+    } else if (sel != 1 && c != ';') {
+      // F1 (';' from CAR, the help shown) starts no size entry.
       ReadSize(sel, c);
       DrawSizeEntry(sel, true);
     }

@@ -122,7 +122,10 @@ void PlaceDumpTags() {
 }
 
 void RemoveDumpTags() {
-  for (DumpTag& tag : print_state.tags) {
+  // Last placed, first put back: a tag's saved image may hold part of an
+  // earlier tag's box when the two overlap.
+  for (int i = print_state.tags.hi; i >= print_state.tags.lo; --i) {
+    DumpTag& tag = print_state.tags[i];
     if (!tag.tagged) continue;
     PutImage(tag.px - 4, tag.py - 4, tag.under, COPY_PUT);
     tag.under.clear();

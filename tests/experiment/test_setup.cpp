@@ -196,6 +196,32 @@ TEST_F(Setup, AReversedOrEmptyYRangeIsAskedAgain) {
           });
 }
 
+TEST_F(Setup, BoundsWhoseRangeIsNotANumberAreAskedAgain) {
+  // Xmin -1e308 leaves a range of about 1e308; Xmax 1e308 would make it
+  // infinite: it is asked again, and the bound stays as it was meanwhile.
+  Session("Right Enter Right Right Right \"-1e308\" Enter Down \"1e308\" Enter", [] {
+    EXPECT_EQ(XMIN, -1e308);
+    EXPECT_EQ(XMAX, 10);
+  });
+  Restart();
+  StartUp();
+  Session("Right Enter Right Right Right Down Down \"-1e308\" Enter Down \"1e308\" Enter \"20\" Enter", [] {
+    EXPECT_EQ(YMIN1, -1e308);
+    EXPECT_EQ(YMAX1, 20);
+  });
+  Restart();
+  StartUp();
+  Session("Right Enter Right Right Right Down Down \"-1e308\" Enter Down \"1e308\" Enter", [] { EXPECT_EQ(YMAX1, 14); });
+}
+
+TEST_F(Setup, HelpInTheBoundsColumnStartsNoEntry) {
+  // F1 on the Xmin cell, help closed: the cell as it was, no entry open.
+  Session("Right Enter Right Right Right F1 Esc", [] {
+    EXPECT_TRUE(CellShows(6, 5, 1, false, TMC[51].str() + TRAITE(0, 8)));
+    EXPECT_EQ(XMIN, 0);
+  });
+}
+
 TEST_F(Setup, MeasuredPhPointsGoOnTheLeftAxisOfASimulatedCurve) {
   HeldGraph(0, 20, 0, 14);
   HoldCurve(1, 2, {{0, 2.9}, {5, 4.75}, {9, 5.7}, {10, 8.7}, {11, 11.7}, {20, 12.5}});
@@ -272,6 +298,47 @@ TEST_F(Setup, BackToANewGraphResetsTheState) {
     EXPECT_EQ(CHCOURBE[1], 2);
     EXPECT_TRUE(CellShows(6, 1, 1, false, TMC[68].str()));
     EXPECT_TRUE(CellShows(6, 5, 2, true, TMC[52].str() + TRAITE(10, 8)));
+  });
+}
+
+TEST_F(Setup, ANewGraphOverHeldCurvesTakesItsOwnCodes) {
+  // A simulated pH curve is held (with a name); the function entry starts a
+  // new graph of E against pH, keeps one curve and abandons a second
+  // (Escape on the formula line, a key for the refusal).
+  HeldGraph(0, 20, 0, 14);
+  HoldCurve(1, 2, {{0, 3}, {20, 12}});
+  HoldCurve(2, 3, {{0, 0.1}, {20, 0.01}});
+  NOMCOURBE[2] = "CH3COO-";
+  Session("Right Right Enter Right Down Right Down Enter \"1\" Enter \"13\" Enter \"X/14\" Enter \"o\""
+          " \"1\" Enter \"13\" Enter Esc \" \" \"n\"",
+          [] {
+            ASSERT_EQ(EXNCOURBE, 1);
+            // The curve's code is in its own column and the axis title reads
+            // it there; nothing of the replaced graph is left.
+            EXPECT_EQ(TYPECOURBE[1], 8);
+            EXPECT_EQ(TYPECOURBE[2], 0);
+            EXPECT_EQ(NOMCOURBE[2].str(), std::string(20, ' '));
+            // The abandoned curve gives back the codes of this graph.
+            EXPECT_EQ(CHCOURBE[1], 8);
+            EXPECT_EQ(CHCOURBE[3], 2);
+          });
+  // Superposing on it then follows its axes: the pH abscissa, and the
+  // first ordinate, pH, not being the held E, goes to the free right axis.
+  Session("Left Enter Down", [] {  // the main menu stays on entry 3
+    EXPECT_EQ(CHCOURBE[3], 2);
+    EXPECT_EQ(CHCOURBE[1], 22);
+    EXPECT_TRUE(CellShows(6, 3, 2, false, " pH     "));
+  });
+  // Typed points (whose keeping sets no code of its own) over the held
+  // pH curve: a new graph of E against v.
+  Restart();
+  StartUp();
+  HeldGraph(0, 20, 0, 14);
+  HoldCurve(1, 2, {{0, 3}, {20, 12}});
+  Session("Right Enter Right Right Right Down Enter" + Point("1", "0.5") + kKeep, [] {
+    ASSERT_EQ(EXNCOURBE, 1);
+    EXPECT_EQ(TYPECOURBE[1], 8);
+    EXPECT_EQ(YEI[1][1], 8);
   });
 }
 

@@ -2,9 +2,17 @@
 // dialog) and the placing of loaded graphs (superposition rules).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "files/curve_files.h"
 #include "files/file_menu.h"
 #include "files_fixture.h"
+#include "frame/textui.h"
+#include "graphics/graphics.h"
+#include "platform/machine.h"
 
 namespace kx {
 namespace {
@@ -47,6 +55,19 @@ TEST_F(FileMenu, SavedGraphLoadsBackThroughTheMenu) {
   EXPECT_EQ(VO, 20);
   EXPECT_FALSE(CALCULE);
   EXPECT_TRUE(PBNOUV);
+}
+
+TEST_F(FileMenu, HelpInTheDriveGroupTypesNoDirectory) {
+  StandardGraph(3, 1);
+  Keys(std::string(kSaveArchive) + "essai\" Enter \"o\"");
+  Run([] { FICHIERS(true, true); });
+  ASSERT_EQ(ArchiveSize("A:"), 1);
+  EXNCOURBE = 0;
+  // Nothing held: load, archive; in the drive group F1 (help, closed),
+  // then a directory typed with F1 in the middle; the first entry.
+  Keys("Enter F1 Esc \"a\" F1 Esc Backspace Enter Enter Enter");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_EQ(EXNCOURBE, 3);
 }
 
 TEST_F(FileMenu, ListingOfTwelveEntriesHasThreePagesAndTheMarkStopsAtTheLast) {
@@ -129,6 +150,36 @@ TEST_F(FileMenu, DamagedArchiveLeavesTheHeldCurvesAsTheyWere) {
   EXPECT_TRUE(g_state.frame.XE == before.XE);
   EXPECT_EQ(EXNCOURBE, 4);
   EXPECT_EQ(LEGENDE, before.LEGENDE);
+}
+
+// The message bar, as it is, shows text exactly as MESGR draws it.
+bool BarShows(std::string_view text) {
+  const std::vector<std::uint8_t> now = M().fb.pixels;
+  MESGR(text);
+  const bool same = now == M().fb.pixels;
+  M().fb.pixels = now;
+  return same;
+}
+
+TEST_F(FileMenu, ASuperpositionTurnedIntoAReplacementIsToldOverTheDrawnGraph) {
+  // E against pH from a text file, superposed on pH against volume.
+  std::string lines = "2\r\n";
+  for (int k = 1; k <= 255; ++k) lines += (k <= 2 ? std::to_string(3 * k) : "0") + "\r\n";
+  for (int k = 1; k <= 255; ++k) lines += (k <= 2 ? std::to_string(0.2 * k) : "0") + "\r\n";
+  WriteText("EPH.ASF", lines + "2\r\n8\r\nE contre pH\r\n");
+  const std::string load = "Down Enter Down Enter Enter Enter Down Enter";  // load .ASF, superpose
+  StandardGraph(2, 1);
+  Keys(load);
+  Run([] { FICHIERS(true, true); });
+  // The graph is drawn, the held curves are gone, and the bar says why
+  // until a key is pressed.
+  EXPECT_EQ(EXNCOURBE, 1);
+  EXPECT_EQ(XEI[2][1], 2);
+  EXPECT_TRUE(BarShows(TML[41].view()));
+  StandardGraph(2, 1);
+  Keys(load + " Enter");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_TRUE(BarShows(TMM[32].view()));
 }
 
 class Placing : public FilesTest {

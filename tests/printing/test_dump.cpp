@@ -2,6 +2,8 @@
 // emulated printer reading the picture back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -148,6 +150,26 @@ TEST_F(Dump, ConcentrationCurvesAreTaggedOnlyWhereApart) {
   for (int c : {2, 3, 4}) EXPECT_FALSE(print_state.tags[c].tagged) << c;
   EXPECT_EQ(print_state.tag_legend, "1:(Cu2+)  2:(Zn2+)  3:(Ag+)  4:-log(Cu2+)  ");
   RemoveDumpTags();
+}
+
+TEST_F(Dump, OverlappingTagsLeaveTheScreenAsItWas) {
+  Graph();
+  NCR = 1;
+  // 450 world units apart: both tagged at the same point index, their boxes
+  // (taller than 450 units) overlapping.
+  Curve(1, 3, "Cu2+", 40, [](int) { return 5000; });
+  Curve(2, 3, "Zn2+", 40, [](int) { return 5450; });
+  DrawCurves();
+  const std::vector<std::uint8_t> before = M().fb.pixels;
+  Run(PlaceDumpTags);
+  ASSERT_TRUE(print_state.tags[1].tagged);
+  ASSERT_TRUE(print_state.tags[2].tagged);
+  ASSERT_LT(std::abs(print_state.tags[1].py - print_state.tags[2].py), TextHeight("M") + 4);
+  RemoveDumpTags();
+  // Below the menu strip (which the dump puts back itself).
+  const std::size_t strip = static_cast<std::size_t>(TextHeight("M") + 6) * 640;
+  EXPECT_TRUE(std::equal(before.begin() + static_cast<long>(strip), before.end(),
+                         M().fb.pixels.begin() + static_cast<long>(strip)));
 }
 
 TEST_F(Dump, ATagOfTenOrMoreHasAWideBox) {

@@ -71,6 +71,14 @@ TEST_F(PrintMenu, TheSizeMenuReadsSizesWithinTheirBounds) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "trace-001.svg"));
 }
 
+TEST_F(PrintMenu, HelpInTheSizeMenuKeepsTheSizeTyped) {
+  // Width 15, then F1 on it (help, closed) and Enter: plotted at 15 cm.
+  Keys(R"(Enter Enter Down "15" Enter F1 Esc Enter)");
+  Run(IMPRIMER);
+  EXPECT_DOUBLE_EQ(print_state.plot_width_cm, 15);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "trace-001.svg"));
+}
+
 TEST_F(PrintMenu, OptionsSetTheAnnotationsAndANewLegend) {
   // Dump without annotations, with a new legend typed.
   Keys(R"(Down Enter Down Right Down Enter "Essai" Enter)");
