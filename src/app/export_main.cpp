@@ -160,6 +160,7 @@ bool WriteText(const std::string& out, const std::string& text) {
 int List(const std::string& dir) {
   const long size = ArchiveSize(dir);
   if (size < 0) Bad(ToUtf8(dir) + "fm1.sim : archive introuvable ou illisible");
+  if (size == 0) std::fprintf(stderr, "kemitrax-export : %sfm1.sim : archive vide, aucun graphe enregistré\n", ToUtf8(dir).c_str());
   for (long k = 1; k <= size; ++k) {
     GRAPHELU g;
     std::string err;

@@ -418,7 +418,8 @@ bool LITASF(std::string_view name, ASFLU& f, std::string& err) {
     return false;
   }
   if (lines.size() < 511) {
-    err = file + Cp437(" : ") + std::to_string(lines.size()) + Cp437(" lignes seulement, 511 attendues");
+    err = file + Cp437(" : ") + std::to_string(lines.size()) +
+          Cp437(lines.size() > 1 ? " lignes seulement, 511 attendues" : " ligne seulement, 511 attendues");
     return false;
   }
   auto bad_line = [&](std::size_t l) {

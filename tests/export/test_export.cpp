@@ -349,6 +349,11 @@ TEST_F(ExportTest, ListShowsEachGraphWithItsCurvesAndSystem) {
   // The directory alone names the archive too.
   ASSERT_EQ(Export("'" + dir_.string() + "' --list"), 0) << err_;
   EXPECT_EQ(out_, "1 : titrage du lundi (3 courbes, avec système)\n");
+  // An empty archive lists nothing and says so.
+  fs::resize_file(dir_ / "fm1.sim", 0);
+  ASSERT_EQ(Export(Archive() + " --list"), 0) << err_;
+  EXPECT_EQ(out_, "");
+  EXPECT_NE(err_.find("archive vide"), std::string::npos) << err_;
 }
 
 TEST_F(ExportTest, DamagedArchiveIsRefusedNamingTheFileAndTheRecord) {

@@ -199,7 +199,7 @@ TEST_F(AsfFile, BadFilesAreRefusedNamingTheLine) {
   const Case cases[] = {
       {with(1, "249"), "ligne 1"},     {with(1, "-1"), "ligne 1"},   {with(1, "cinq"), "ligne 1"},
       {with(1, "2.5"), "ligne 1"},     {with(3, "1;2"), "ligne 3"},  {with(300, "?"), "ligne 300"},
-      {with(511, ""), "ligne 511"},    {few, "300 lignes"},          {{}, "0 lignes"},
+      {with(511, ""), "ligne 511"},    {few, "300 lignes"},          {{}, "0 ligne seulement"},
       // Beyond the reals of the program the points would overflow when placed.
       {with(4, "1.7E308"), "ligne 4 : valeur hors"}, {with(260, "-2E37"), "ligne 260"},
   };
