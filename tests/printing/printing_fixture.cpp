@@ -114,20 +114,9 @@ bool PrintingTest::BarShows(const std::string& text) {
   return same;
 }
 
-namespace {
-std::string Capture(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-  return out;
-}
-}  // namespace
 
 std::string PrintingTest::PdfText(const fs::path& pdf) {
-  return Capture("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null");
+  return CommandOutput("pdftotext -layout '" + pdf.string() + "' - 2>/dev/null");
 }
 
 std::string PrintingTest::Packed(const std::string& text) {
@@ -138,7 +127,7 @@ std::string PrintingTest::Packed(const std::string& text) {
 }
 
 int PrintingTest::PdfPages(const fs::path& pdf) {
-  std::string info = Capture("pdfinfo '" + pdf.string() + "' 2>/dev/null");
+  std::string info = CommandOutput("pdfinfo '" + pdf.string() + "' 2>/dev/null");
   auto at = info.find("Pages:");
   return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }

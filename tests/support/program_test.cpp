@@ -1,5 +1,8 @@
 #include "support/program_test.h"
 
+#include <cstdio>
+#include <memory>
+
 #include "chemistry/database.h"
 #include "chemistry/new_product.h"
 #include "frame/main_program.h"
@@ -47,6 +50,16 @@ void ProgramTest::OpenTestGraph() {
   DEFINEWINDOW(0, 0, 1, 1, false);
   DEFINEWORLD(-2000, -3000, 22000, 22000);
   SetAxisTitles();
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
+  return out;
 }
 
 std::string ProgramTest::EthanoicAcidByNaOH() {

@@ -40,6 +40,10 @@ class WaitHook final : public Presenter {
   std::function<void(Machine&)> before_wait_;
 };
 
+// What a shell command writes on its standard output (a tool of the
+// system: pdftotext, hp2xx, ...).
+std::string CommandOutput(const std::string& command);
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override;

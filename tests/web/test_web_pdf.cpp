@@ -16,21 +16,13 @@
 #include "platform/machine.h"
 #include "platform/printer.h"
 #include "platform/web/web_pdf.h"
+#include "support/program_test.h"
 
 namespace kx {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Capture(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-  return out;
-}
 
 std::string Packed(const std::string& text) {
   std::string out;
@@ -56,9 +48,9 @@ class PlainPdf : public ::testing::Test {
     ASSERT_TRUE(WriteEscpPdf(doc, (dir_ / "native.pdf").string(), error)) << error;
     ASSERT_TRUE(WritePlainPdf(doc, (dir_ / "plain.pdf").string(), error)) << error;
   }
-  std::string Text(const char* name) { return Capture("pdftotext -layout '" + (dir_ / name).string() + "' - 2>&1"); }
+  std::string Text(const char* name) { return CommandOutput("pdftotext -layout '" + (dir_ / name).string() + "' - 2>&1"); }
   std::string Info(const char* name) {
-    std::string info = Capture("pdfinfo '" + (dir_ / name).string() + "' 2>&1");
+    std::string info = CommandOutput("pdfinfo '" + (dir_ / name).string() + "' 2>&1");
     std::string keep;
     std::istringstream lines(info);
     for (std::string l; std::getline(lines, l);)
@@ -67,7 +59,7 @@ class PlainPdf : public ::testing::Test {
   }
   // The sheet rendered in grey at 72 dpi, as a PGM's pixels; its width in width.
   std::string Pixels(const char* name, int* width = nullptr) {
-    std::string pgm = Capture("pdftoppm -r 72 -gray -aa no -aaVector no '" + (dir_ / name).string() + "' 2>/dev/null");
+    std::string pgm = CommandOutput("pdftoppm -r 72 -gray -aa no -aaVector no '" + (dir_ / name).string() + "' 2>/dev/null");
     std::istringstream header(pgm);
     std::string magic;
     int w = 0, h = 0, max = 0;
