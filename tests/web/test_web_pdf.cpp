@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 std::string Packed(const std::string& text) {
   std::string out;
   for (char c : text)
