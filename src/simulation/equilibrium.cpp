@@ -683,7 +683,6 @@ bool CheckEquilibrium(const Tab<double, 1, kMaxComponents>& L, const Tab<bool, 1
   for (int k = 0; k < pb.m; ++k) x[k] = L[pb.comp[k]];
   double n[kMaxSolids] = {};
   bool set[kMaxSolids] = {};
-  bool in_solid[kMaxVars] = {};
   // A precipitate the model cannot form must not be present.
   for (int p = 1; p <= NPR; ++p) {
     if (!present[p]) continue;
@@ -695,24 +694,91 @@ bool CheckEquilibrium(const Tab<double, 1, kMaxComponents>& L, const Tab<bool, 1
   Eval e;
   bool none[kMaxSolids] = {};
   Evaluate(pb, x, n, none, e);
+  int coef[kMaxSolids][kMaxComponents] = {};
+  int solids = 0;
   for (int q = 0; q < pb.nq; ++q) {
     if (set[q]) {
       if (std::fabs(e.g[q]) > 1e-7) return false;
-      for (int k = 0; k < pb.m; ++k)
-        if (pb.a[q][k] != 0) in_solid[k] = true;
+      for (int k = 0; k < pb.m; ++k) coef[solids][k] = pb.a[q][k];
+      ++solids;
     } else if (e.g[q] > 1e-7) {
       return false;
     }
   }
-  for (int k = 0; k < pb.m; ++k) {
+  for (int k = 0; k < pb.m; ++k)
     if (!std::isfinite(x[k]) || !std::isfinite(e.r[k])) return false;
-    if (!in_solid[k]) {
-      if (std::fabs(e.r[k]) > rel * e.sc[k]) return false;
-    } else if (k != pb.proton && e.r[k] < -rel * e.sc[k]) {
-      return false;  // more precipitated than there is
+  return PrecipitatedAmountsHold(pb.m, solids, e.r, e.sc, coef, rel);
+}
+
+bool PrecipitatedAmountsHold(int rows, int solids, const double* rest, const double* scale,
+                             const int (*coef)[kMaxComponents], double rel) {
+  double n[kMaxSolids] = {};
+  double weight[kMaxComponents];
+  for (int k = 0; k < rows; ++k) weight[k] = scale[k] > 0 ? scale[k] : 1e-300;
+  // Whether the amounts n meet the conditions, relative to the rows' terms
+  // with the precipitated ones (weight, set here).
+  auto meets = [&] {
+    for (int k = 0; k < rows; ++k) {
+      weight[k] = scale[k] > 0 ? scale[k] : 1e-300;
+      for (int q = 0; q < solids; ++q) weight[k] += std::fabs(coef[q][k] * n[q]);
     }
+    for (int q = 0; q < solids; ++q) {
+      double size = 0;
+      for (int k = 0; k < rows; ++k) size = std::fmax(size, std::fabs(static_cast<double>(coef[q][k])) / weight[k]);
+      if (n[q] * size < -rel) return false;  // a negative amount would be precipitated
+    }
+    for (int k = 0; k < rows; ++k) {
+      double r = rest[k];
+      for (int q = 0; q < solids; ++q) r -= coef[q][k] * n[q];
+      if (!(std::fabs(r) <= rel * weight[k])) return false;
+    }
+    return true;
+  };
+  if (solids == 0) return meets();
+  // Weighted least squares by Householder reflections, rows divided by
+  // their terms so that each is fitted relative to its own size; when that
+  // fails, once more with the precipitated terms the first amounts add to
+  // the rows (a precipitated hydroxide can hold far more protons than
+  // their total).
+  for (int pass = 0; pass < 2; ++pass) {
+    double a[kMaxComponents][kMaxSolids], b[kMaxComponents];
+    for (int k = 0; k < rows; ++k) {
+      b[k] = rest[k] / weight[k];
+      for (int q = 0; q < solids; ++q) a[k][q] = coef[q][k] / weight[k];
+    }
+    int pivot_of[kMaxSolids], pivots = 0;
+    for (int q = 0; q < solids; ++q) {
+      n[q] = 0;
+      const int r = pivots;
+      double size = 0, left = 0;
+      for (int k = 0; k < rows; ++k) size += static_cast<double>(coef[q][k]) * coef[q][k] / (weight[k] * weight[k]);
+      for (int k = r; k < rows; ++k) left += a[k][q] * a[k][q];
+      // A solid whose coefficients follow from those before it: its amount
+      // is not determined by the balances and is left at 0.
+      if (r >= rows || !(left > 1e-24 * size)) continue;
+      const double alpha = a[r][q] > 0 ? -std::sqrt(left) : std::sqrt(left);
+      double v[kMaxComponents] = {};
+      for (int k = r; k < rows; ++k) v[k] = a[k][q];
+      v[r] -= alpha;
+      double vv = 0;
+      for (int k = r; k < rows; ++k) vv += v[k] * v[k];
+      for (int j = q; j <= solids; ++j) {
+        double dot = 0;
+        for (int k = r; k < rows; ++k) dot += v[k] * (j < solids ? a[k][j] : b[k]);
+        const double f = 2 * dot / vv;
+        for (int k = r; k < rows; ++k) (j < solids ? a[k][j] : b[k]) -= f * v[k];
+      }
+      pivot_of[pivots++] = q;
+    }
+    for (int r = pivots - 1; r >= 0; --r) {
+      double sum = b[r];
+      for (int j = r + 1; j < pivots; ++j) sum -= a[r][pivot_of[j]] * n[pivot_of[j]];
+      n[pivot_of[r]] = sum / a[r][pivot_of[r]];
+      if (!std::isfinite(n[pivot_of[r]])) return false;
+    }
+    if (meets()) return true;
   }
-  return true;
+  return false;
 }
 
 }  // namespace kx

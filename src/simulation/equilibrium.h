@@ -29,9 +29,18 @@ struct EquilibriumResult {
 EquilibriumResult SolveEquilibrium(const Tab<double, 1, kMaxComponents>& start, bool warm);
 
 // Checks a solution held in L and present against the totals: every
-// balance not replaced to rel (relative to its largest term), every
 // present precipitate at saturation, every other one at most saturated,
-// and no negative precipitated amount.
+// and every balance to rel with the precipitated amounts that it implies,
+// none of them negative (PrecipitatedAmountsHold).
 bool CheckEquilibrium(const Tab<double, 1, kMaxComponents>& L, const Tab<bool, 1, 6>& present, double rel);
+
+// Whether the parts of the balances not dissolved, rest[k] for rows k <
+// rows (scale[k] the sum of the row's total and dissolved terms), are made
+// of the present solids (coef[q][k], q < solids) in amounts that are not
+// negative: the least-squares amounts, each at least -rel of the rows it
+// enters, must leave every row within rel of its terms, the precipitated
+// ones included. Without solids, every rest within rel of its scale.
+bool PrecipitatedAmountsHold(int rows, int solids, const double* rest, const double* scale,
+                             const int (*coef)[kMaxComponents], double rel);
 
 }  // namespace kx

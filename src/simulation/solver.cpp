@@ -521,12 +521,18 @@ void FillTable(bool first_solve) {
 }
 
 // Whether the point the stepwise method converged to holds, from the
-// concentrations it computed: every balance not replaced by a precipitate
-// to kBalanceTolerance of its largest term, no more precipitated than
-// there is, every present precipitate at saturation and no other one above.
+// concentrations it computed: every present precipitate at saturation and
+// no other one above, and every balance to kBalanceTolerance of its terms
+// with the precipitated amounts it implies, none of them negative. Its own
+// tests cannot see all of that: the negative amounts it looks for are in
+// mol/l (so a solid needing a thousand times a small total passes), the
+// balances replaced by solubility conditions are met only as far as steps
+// of 1e-5 decades go.
 bool ConvergedPointHolds() {
   const SimulationState& s = Sim();
   constexpr double kSaturation = 1e-7;  // decades
+  int coef[6][kMaxComponents] = {};
+  int solids = 0;
   for (int p = 1; p <= NPR; ++p) {
     bool any = false, usable = true;
     double si = s.LKS[p];
@@ -539,31 +545,35 @@ bool ConvergedPointHolds() {
     }
     usable = usable && any;
     if (s.present[p] ? !usable || !(std::fabs(si) <= kSaturation) : usable && si > kSaturation) return false;
+    if (!s.present[p]) continue;
+    int row = 0;
+    for (int i = s.first; i <= s.NC; ++i)
+      if (!s.off[i]) coef[solids][row++] = PXPR[i][p];
+    ++solids;
   }
+  double rest[kMaxComponents], scale[kMaxComponents];
+  int rows = 0;
   for (int i = s.first; i <= s.NC; ++i) {
     if (s.off[i]) continue;
     double r = s.TOT[i] - s.C[i];
-    double scale = std::fabs(s.TOT[i]) + s.C[i];
+    double sc = std::fabs(s.TOT[i]) + s.C[i];
     const Sparse& z = sparse;
     for (int t = z.comp_begin[i - 1]; t < z.comp_begin[i]; ++t) {
       const int q = z.comp_species[t];
       if (!s.on.v[q]) continue;
       const double c = z.comp_coef[t];
       r -= c * s.Cs.v[q];
-      scale += std::fabs(c) * s.Cs.v[q];
+      sc += std::fabs(c) * s.Cs.v[q];
     }
     if (i == 1) {
       r += s.OH;
-      scale += s.OH;
+      sc += s.OH;
     }
     if (!std::isfinite(r)) return false;
-    if (!s.inprec[i]) {
-      if (!(std::fabs(r) <= kBalanceTolerance * scale)) return false;
-    } else if (i >= 2 && r < -kBalanceTolerance * scale) {
-      return false;
-    }
+    rest[rows] = r;
+    scale[rows++] = sc;
   }
-  return true;
+  return PrecipitatedAmountsHold(rows, solids, rest, scale, coef, kBalanceTolerance);
 }
 
 void Report(SolveResult& res) {

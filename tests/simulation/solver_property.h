@@ -100,15 +100,64 @@ inline SystemSpec RandomSystem(std::mt19937_64& rng) {
   return s;
 }
 
-// Relative error of the mass balances at the current point: the part of
-// each total not dissolved must be made of the present precipitates in
-// non-negative amounts (least squares over their stoichiometries).
+// Least squares over the columns of a (rows x cols, row-major in a[row][col])
+// not dropped: the amounts n minimising |b - a n|, by Householder reflections.
+// A column that depends on those before it gets amount 0.
+inline void LeastSquares(int rows, int cols, const double (*a)[6], const double* b, const bool* dropped, double* n) {
+  double q[kMaxComponents][6], y[kMaxComponents];
+  for (int r = 0; r < rows; ++r) {
+    y[r] = b[r];
+    for (int c = 0; c < cols; ++c) q[r][c] = a[r][c];
+  }
+  int pivot_col[6], pivots = 0;
+  for (int c = 0; c < cols; ++c) {
+    n[c] = 0;
+    if (dropped[c]) continue;
+    const int k = pivots;
+    double size = 0, rest = 0;
+    for (int r = 0; r < rows; ++r) size += a[r][c] * a[r][c];
+    for (int r = k; r < rows; ++r) rest += q[r][c] * q[r][c];
+    if (k >= rows || !(rest > 1e-24 * size)) continue;  // dependent on the columns before
+    const double alpha = q[k][c] > 0 ? -std::sqrt(rest) : std::sqrt(rest);
+    double v[kMaxComponents] = {};
+    for (int r = k; r < rows; ++r) v[r] = q[r][c];
+    v[k] -= alpha;
+    double vv = 0;
+    for (int r = k; r < rows; ++r) vv += v[r] * v[r];
+    auto reflect = [&](auto&& get) {
+      double dot = 0;
+      for (int r = k; r < rows; ++r) dot += v[r] * get(r);
+      const double f = 2 * dot / vv;
+      for (int r = k; r < rows; ++r) get(r) -= f * v[r];
+    };
+    for (int j = c; j < cols; ++j) reflect([&](int r) -> double& { return q[r][j]; });
+    reflect([&](int r) -> double& { return y[r]; });
+    pivot_col[pivots++] = c;
+  }
+  for (int k = pivots - 1; k >= 0; --k) {
+    double sum = y[k];
+    for (int j = k + 1; j < pivots; ++j) sum -= q[k][pivot_col[j]] * n[pivot_col[j]];
+    n[pivot_col[k]] = sum / q[k][pivot_col[k]];
+  }
+}
+
+// Relative error of the mass balances at the current point. Each balance
+// is taken relative to the sum of its terms: the total, every dissolved
+// term and every precipitated one (a precipitated hydroxide and a
+// precipitated protonated salt can hold far more protons than the proton
+// total, which may be 0). The part of each total not dissolved must be
+// made of the present precipitates in non-negative amounts: the amounts are
+// the least-squares fit to it, rows weighted by their scale, a precipitate
+// whose fitted amount comes out negative being fitted again without it.
 inline double BalanceError(double v) {
   const SimulationState& s = g_state.simulation;
   const int nc = s.NC;
   const double volume = s.V0 + v;
-  double rest[kMaxComponents + 1] = {}, scale[kMaxComponents + 1] = {};
-  for (int i = 1; i <= nc; ++i) {
+  // A buffered pH is held by whatever it takes: no proton balance.
+  const int first = TAMPON ? 2 : 1;
+  const int rows = nc - first + 1;
+  double rest[kMaxComponents] = {}, dissolved_scale[kMaxComponents] = {}, scale[kMaxComponents] = {};
+  for (int i = first; i <= nc; ++i) {
     const double total = (s.C0[i] * s.V0 + s.CT[i] * v) / volume;
     const double h = s.speciation[i].conc;
     double dissolved = h, sc = std::fabs(total) + std::fabs(h);
@@ -121,49 +170,48 @@ inline double BalanceError(double v) {
       dissolved += s.MS[i][sp] * c;
       sc += std::abs(s.MS[i][sp]) * c;
     }
-    rest[i] = total - dissolved;
-    scale[i] = sc > 0 ? sc : 1;
+    rest[i - first] = total - dissolved;
+    dissolved_scale[i - first] = scale[i - first] = sc > 0 ? sc : 1e-300;
   }
-  // A buffered pH is held by whatever it takes: no proton balance.
-  const int first = TAMPON ? 2 : 1;
-  // Precipitate amounts by least squares (normal equations, at most 6).
-  std::vector<int> present;
+  int present[6], m = 0;
   for (int p = 1; p <= NPR; ++p)
-    if (s.present[p]) present.push_back(p);
-  const int m = static_cast<int>(present.size());
-  std::vector<double> amount(static_cast<std::size_t>(m), 0.0);
-  if (m > 0) {
-    std::vector<std::vector<double>> a(static_cast<std::size_t>(m), std::vector<double>(static_cast<std::size_t>(m + 1), 0));
-    for (int x = 0; x < m; ++x)
-      for (int y = 0; y <= m; ++y)
-        for (int i = first; i <= nc; ++i) {
-          const double ax = PXPR[i][present[static_cast<std::size_t>(x)]] / scale[i];
-          const double ay = y < m ? PXPR[i][present[static_cast<std::size_t>(y)]] / scale[i] : rest[i] / scale[i];
-          a[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] += ax * ay;
-        }
-    for (int c = 0; c < m; ++c) {  // Gauss-Jordan with partial pivoting
-      int piv = c;
-      for (int r = c + 1; r < m; ++r)
-        if (std::fabs(a[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]) > std::fabs(a[static_cast<std::size_t>(piv)][static_cast<std::size_t>(c)])) piv = r;
-      std::swap(a[static_cast<std::size_t>(c)], a[static_cast<std::size_t>(piv)]);
-      const double d = a[static_cast<std::size_t>(c)][static_cast<std::size_t>(c)];
-      if (std::fabs(d) < 1e-300) continue;
-      for (int r = 0; r < m; ++r) {
-        if (r == c) continue;
-        const double f = a[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] / d;
-        for (int y = c; y <= m; ++y) a[static_cast<std::size_t>(r)][static_cast<std::size_t>(y)] -= f * a[static_cast<std::size_t>(c)][static_cast<std::size_t>(y)];
-      }
+    if (s.present[p]) present[m++] = p;
+  double amount[6] = {};
+  // The weights depend on the amounts: fitted again with the amounts found.
+  for (int pass = 0; m > 0 && pass < 3; ++pass) {
+    double a[kMaxComponents][6], b[kMaxComponents];
+    for (int r = 0; r < rows; ++r) {
+      b[r] = rest[r] / scale[r];
+      for (int x = 0; x < m; ++x) a[r][x] = PXPR[r + first][present[x]] / scale[r];
     }
-    for (int x = 0; x < m; ++x) {
-      const double d = a[static_cast<std::size_t>(x)][static_cast<std::size_t>(x)];
-      amount[static_cast<std::size_t>(x)] = std::fabs(d) < 1e-300 ? 0 : std::max(0.0, a[static_cast<std::size_t>(x)][static_cast<std::size_t>(m)] / d);
+    bool dropped[6] = {};
+    for (int tries = 0; tries < m; ++tries) {
+      LeastSquares(rows, m, a, b, dropped, amount);
+      int worst = -1;
+      double worst_value = 0;
+      for (int x = 0; x < m; ++x) {
+        double size = 0;
+        for (int r = 0; r < rows; ++r) size = std::max(size, std::fabs(a[r][x]));
+        if (amount[x] * size < worst_value) {
+          worst_value = amount[x] * size;
+          worst = x;
+        }
+      }
+      if (worst < 0) break;
+      dropped[worst] = true;
+    }
+    for (int x = 0; x < m; ++x)
+      if (dropped[x] || amount[x] < 0) amount[x] = 0;
+    for (int r = 0; r < rows; ++r) {
+      scale[r] = dissolved_scale[r];
+      for (int x = 0; x < m; ++x) scale[r] += std::fabs(PXPR[r + first][present[x]] * amount[x]);
     }
   }
   double worst = 0;
-  for (int i = first; i <= nc; ++i) {
-    double r = rest[i];
-    for (int x = 0; x < m; ++x) r -= PXPR[i][present[static_cast<std::size_t>(x)]] * amount[static_cast<std::size_t>(x)];
-    worst = std::max(worst, std::fabs(r) / scale[i]);
+  for (int r = 0; r < rows; ++r) {
+    double e = rest[r];
+    for (int x = 0; x < m; ++x) e -= PXPR[r + first][present[x]] * amount[x];
+    worst = std::max(worst, std::fabs(e) / scale[r]);
   }
   return worst;
 }
