@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "simulation/exp10.h"
+
 namespace kx {
 namespace {
 
@@ -17,7 +19,7 @@ constexpr int kIterationLimit = 400;
 // A warm start that has not converged by then starts again from scratch.
 constexpr int kWarmIterationLimit = 100;
 
-double Pow10(double x) { return std::pow(10.0, x); }
+double Pow10(double x) { return Exp10(x); }
 
 // The problem in compact form: variables are the logs of the components
 // solved (comp[k]); the others keep a fixed log (0 when off, the buffer pH

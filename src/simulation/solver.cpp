@@ -1,11 +1,11 @@
 #include "simulation/solver.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "simulation/equilibrium.h"
+#include "simulation/exp10.h"
 
 namespace kx {
 namespace {
@@ -17,32 +17,6 @@ constexpr double kBalanceTolerance = 1e-9;
 SimulationState& Sim() { return g_state.simulation; }
 
 double Pow10(double x) { return std::pow(10.0, x); }
-
-// The powers of ten of the iteration, remembered by slot: 0 the buffer's h,
-// i the free concentration of component i, kMaxComponents + s species s,
-// kMaxComponents + kMaxSpecies + p the saturation ratio of precipitate p.
-// The first iteration of a point starts where the last one of the point
-// before ended, and a log that did not move gives the same power again.
-// Keyed on the exact bits of the argument, so a hit returns what pow would:
-// pow is most of the solver's time, and every result stays bit for bit.
-struct PowMemo {
-  static constexpr int kSlots = kMaxComponents + kMaxSpecies + 1 + 6;
-  std::uint64_t arg[kSlots] = {};  // 0.0
-  double value[kSlots];
-  PowMemo() {
-    for (double& v : value) v = 1;  // 10^0
-  }
-};
-PowMemo pow_memo;
-
-double Pow10At(int slot, double x) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-  if (pow_memo.arg[slot] == bits) return pow_memo.value[slot];
-  const double y = Pow10(x);
-  pow_memo.arg[slot] = bits;
-  pow_memo.value[slot] = y;
-  return y;
-}
 
 // The stoichiometric matrix as lists of its non-zero entries, for the
 // species on at the volume in use, in the order of the full loops over it
@@ -165,13 +139,13 @@ void FreeConcentrations() {
       // KEPT: a log of exactly 0 stands for "no concentration" unless the total is 1.
       s.C[i] = 0;
     } else if (l > -300 && l < 300) {
-      s.C[i] = Pow10At(i, l);
+      s.C[i] = Exp10(l);
     } else if (l <= -300) {
       s.C[i] = 0;
     }
     // KEPT: a log of 300 or more leaves the concentration as it was.
   }
-  if (TAMPON) s.C[1] = Pow10At(0, -PHTAMPON);
+  if (TAMPON) s.C[1] = Exp10(-PHTAMPON);
   s.OH = s.C[1] > 1e-300 ? s.KW / s.C[1] : 1.0;
 }
 
@@ -194,7 +168,7 @@ void SpeciesConcentrations() {
     if (ls == 0)
       Cs[q] = 0;  // KEPT: a log of exactly 0 stands for "no concentration".
     else if (ls > -300 && ls < 1)
-      Cs[q] = Pow10At(kMaxComponents + 1 + q, ls);
+      Cs[q] = Exp10(ls);
     else if (ls <= -300)
       Cs[q] = 0;
     else
@@ -366,7 +340,7 @@ bool Eliminate(SolveWork& w) {
       double e = s.LKS[p];
       for (int i = 1; i <= nc; ++i)
         if (PXPR[i][p] != 0 && HasTotal(s, i)) e += PXPR[i][p] * s.L[i];
-      double q = Pow10At(kMaxComponents + kMaxSpecies + p, e);
+      double q = Exp10(e);
       s.R[c] = q - 1;
       for (int k = lo; k <= nc; ++k) s.J[c][k] = -q * PXPR[k][p];
       count[c] = 0;
