@@ -18,6 +18,7 @@
 #include "chemistry/names.h"
 #include "frame/startup.h"
 #include "frame/state.h"
+#include "frame/textui.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/machine.h"

@@ -7,6 +7,7 @@
 
 #include "experiment/exper.h"
 #include "files/file_menu.h"
+#include "frame/textui.h"
 #include "graphics/graphics.h"
 #include "graphtools/graduation.h"
 #include "platform/cp437.h"
@@ -40,21 +41,6 @@ std::string P(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", v);
   return buf;
-}
-
-std::string Trimmed(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
-
-// Runs of blanks reduced to one ("v  (ml)" -> "v (ml)").
-std::string Compact(std::string_view s) {
-  std::string out;
-  for (char c : Trimmed(s))
-    if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c;
-  return out;
 }
 
 std::string NoBlanks(std::string s) {

@@ -9,6 +9,7 @@
 
 #include "curvechoice/dialogs.h"
 #include "frame/state.h"
+#include "frame/textui.h"
 #include "platform/cp437.h"
 #include "simulation/sweep.h"
 #include "simulation/system_spec.h"
@@ -22,21 +23,6 @@ struct BadChoice {
   std::string message;
 };
 [[noreturn]] void Bad(const std::string& message) { throw BadChoice{message}; }
-
-std::string Trimmed(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
-
-// Runs of blanks reduced to one ("v  (ml)" -> "v (ml)").
-std::string Compact(std::string_view s) {
-  std::string out;
-  for (char c : Trimmed(s))
-    if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c;
-  return out;
-}
 
 int QuantityOf(const json& j, const std::string& field) {
   static const char* const names[] = {"%", "pH", "C", "-log(c)", "S", "-log(S)", "c.l.C", "E", "G", "v"};

@@ -14,6 +14,7 @@
 #include "chemistry/model.h"
 #include "chemistry/names.h"
 #include "frame/state.h"
+#include "frame/textui.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "simulation/system_spec.h"
@@ -208,13 +209,6 @@ void LoadCatalogue(const json& root) {
 }
 
 }  // namespace
-
-std::string Trimmed(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  return std::string(s.substr(b, e - b));
-}
 
 bool RequireDatabases(std::string& error) {
   for (const char* f : {"fic1.fic", "pka.fic", "pks.fic"})

@@ -22,7 +22,4 @@ bool LoadSystemFile(const std::string& path, std::string& sweep, std::string& er
 // message naming the missing one.
 bool RequireDatabases(std::string& error);
 
-// A name without the blanks and control characters around it.
-std::string Trimmed(std::string_view s);
-
 }  // namespace kx
