@@ -1,8 +1,8 @@
 // The browser build in Debian's chromium: the page served cross-origin
 // isolated by web/serve.py, the ethanoic-acid session typed key by key, the
-// canvas compared with the headless presenter's pictures, files written by
-// the program and uploaded kept across a reload; start-up and session times
-// printed as "measure NAME MS".
+// canvas compared with the headless presenter's pictures, a plot, a table and
+// the graph saved to the archive, files written by the program and uploaded
+// kept across a reload; start-up and session times printed as "measure NAME MS".
 // usage: node browser_test.mjs CHROMIUM BUILD_WEB_DIR CASE_DIR SERVE_PY
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -99,6 +99,15 @@ try {
   check(heads.startsWith('IN;LT;VS') && heads.includes('|<?xml') && heads.endsWith('|%PDF-1.4'),
     'plot in HPGL and SVG, table in PDF', JSON.stringify(heads));
 
+  // The graph saved to the archive through the file menu.
+  const saveKeys = scriptKeys(fs.readFileSync(path.join(caseDir, 'save.txt'), 'utf8'));
+  for (const [i, k] of saveKeys.entries()) await typeKey(k, `save key ${i + 1}`);
+  const archive = ['fm1.sim', 'fm2.sim', 'fm3.sim'];
+  await page.waitFor(`${JSON.stringify(archive)}.every((f) => window.kemitrax.files.has(f)) && ` +
+    'window.kemitrax.pendingSaves === 0', 10000, 'the saved graph');
+  const sizes = await page.evaluate(`${JSON.stringify(archive)}.map((f) => window.kemitrax.files.get(f).bytes.length).join(',')`);
+  check(sizes === '217,1021,916', 'one graph of one curve with its system in the archive', sizes);
+
   // Files written by a program and uploaded by the user, there after a reload.
   await page.navigate(`${origin}/probe/?test`);
   await page.waitFor('window.kemitrax && window.kemitrax.exitCode !== null && window.kemitrax.pendingSaves === 0',
@@ -111,6 +120,8 @@ try {
     return f ? new TextDecoder().decode(f.bytes) : null; })()`);
   check(kept === 'rec0000\0REC0001\0rec0002\0', 'archive written by the program kept across a reload', JSON.stringify(kept));
   check(await page.evaluate('window.kemitrax.files.has("courbe.asf")'), 'curve file kept across a reload');
+  const archiveKept = await page.evaluate(`${JSON.stringify(archive)}.map((f) => window.kemitrax.files.get(f)?.bytes.length).join(',')`);
+  check(archiveKept === sizes, 'saved graph kept across a reload', archiveKept);
 
   const upload = path.join(caseDir, 'ESSAI.ASF');
   fs.writeFileSync(upload, 'v pH\r\n0 2.87\r\n');
@@ -123,7 +134,7 @@ try {
   await page.waitFor('window.kemitrax && window.kemitrax.idle >= 1', 60000, 'the main menu after a second reload');
   check(await page.evaluate('window.kemitrax.files.has("ESSAI.ASF")'), 'uploaded file kept across a reload');
   const listed = await page.evaluate('[...document.querySelectorAll("#files a")].map((a) => a.textContent).join(",")');
-  check(listed === 'ARCHIVE.DAT,ESSAI.ASF,courbe.asf,impression-001.pdf,trace-001.plt,trace-001.svg',
+  check(listed === 'ARCHIVE.DAT,ESSAI.ASF,courbe.asf,fm1.sim,fm2.sim,fm3.sim,impression-001.pdf,trace-001.plt,trace-001.svg',
     'files offered for download', listed);
   const errors = page.console.filter((l) => l.startsWith('exception'));
   check(errors.length === 0, 'no script error on the page', errors.join(' | '));

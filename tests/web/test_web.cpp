@@ -106,6 +106,9 @@ class BrowserBuild : public ProgramTest {
            R"( Enter Enter Down "10" Enter Down "15" Enter Enter)"
            " Enter Down Down Enter";
   }
+  // From the main menu after printing: the file menu saves the graph to the
+  // archive of A: (created on the question) under a title.
+  static std::string SaveKeys() { return R"(Left Enter Enter Enter Enter "titrage" Enter "o")"; }
 
   // The session on the headless presenter: its main menu and its graph as
   // the window would show them, and the keys, for the scripts.
@@ -113,6 +116,7 @@ class BrowserBuild : public ProgramTest {
     const std::string script = PhCurve();
     std::ofstream(case_dir_ / "session.txt") << script << "\n";
     std::ofstream(case_dir_ / "print.txt") << PrintKeys() << "\n";
+    std::ofstream(case_dir_ / "save.txt") << SaveKeys() << "\n";
     Framebuffer graph;
     bool menu_kept = false, graph_kept = false;
     WaitHook hook(presenter(), [&](Machine& m) {
