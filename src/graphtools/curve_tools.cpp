@@ -40,10 +40,12 @@ void MarkAt(int row, int q) {
   DESPFLEC(px, py);
 }
 
-// Quantities whose curves share a tag number when their species names match,
-// and those that share it whatever the name.
-bool GroupedByName(int quantity) { return quantity == 1 || (quantity >= 3 && quantity <= 6); }
+// Quantities whose curves share a tag number whatever the species name.
 bool GroupedAlways(int quantity) { return quantity == 2 || (quantity >= 7 && quantity <= 9); }
+
+}  // namespace
+
+bool GroupedByName(int quantity) { return quantity == 1 || (quantity >= 3 && quantity <= 6); }
 
 bool SameGroup(int a, int b) {
   int qa = TYPECOURBE[a] % 20;
@@ -51,6 +53,8 @@ bool SameGroup(int a, int b) {
   if (GroupedAlways(qa)) return true;
   return GroupedByName(qa) && NOMCOURBE[a] == NOMCOURBE[b];
 }
+
+namespace {
 
 std::string LegendEntry(int number, int q) {
   std::string name = NOMCOURBE[q].str();

@@ -49,4 +49,10 @@ void RAPPELER();
 // first blank from the fourth character on.
 void ShowPrecipitates();
 
+// Quantities whose curves are told apart by their species name (%, C,
+// -log c, S, pS), and whether curves a and b share a tag: the same quantity,
+// and for those the same species.
+bool GroupedByName(int quantity);
+bool SameGroup(int a, int b);
+
 }  // namespace kx

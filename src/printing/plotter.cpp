@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "platform/system.h"
+#include "printing/printer_output.h"
 #include "printing/serial_device.h"
 
 namespace kx {
@@ -32,12 +33,6 @@ struct Plot {
   Tab<double, 1, 20> ticks;  // world positions of the abscissa ticks, 0 for none
   int y0 = 1000;              // height of the next sample line
 };
-
-std::string Fixed(double v, int width, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
-  return buf;
-}
 
 std::string X(const Plot& p, double v) { return Fixed(v * p.wr * BEX, 10, 2); }
 std::string Y(const Plot& p, double v) { return Fixed(v * p.hr * BEY, 10, 2); }

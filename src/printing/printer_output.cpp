@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "frame/textui.h"
+#include "graphtools/curve_tools.h"
 #include "graphics/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
@@ -26,8 +27,6 @@ std::string Padded(long v, int width) {
 
 // Axis title of a quantity; blank for a code no axis has.
 std::string_view Quantity(int q) { return q >= AXY.lo && q <= AXY.hi ? AXY[q].view() : std::string_view(); }
-
-bool NamedQuantity(int q) { return q == 1 || q == 3 || q == 4 || q == 5 || q == 6; }
 
 std::string Value(double v) { return std::fabs(v) <= 0.01 ? TRAITE(v, 8) : Fixed(v, 8, 4); }
 
@@ -124,7 +123,7 @@ void PrintTable() {
   for (int i = first; i <= last; ++i) {
     int q = TYPECOURBE[i] % 20;
     key += "  " + std::to_string(i - first + 2) + " : " + std::string(Quantity(q));
-    if (NamedQuantity(q)) key += NOMCOURBE[i].view();
+    if (GroupedByName(q)) key += NOMCOURBE[i].view();
   }
   PrinterLine(key);
   PrinterLine();

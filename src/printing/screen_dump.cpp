@@ -8,6 +8,7 @@
 #include "graphics/graphics.h"
 #include "graphtools/curve_tools.h"
 #include "platform/keyboard.h"
+#include "printing/plotter.h"
 #include "printing/printer_output.h"
 
 namespace kx {
@@ -22,8 +23,6 @@ int FirstRunCurves() {
   return std::clamp<int>(EXNCOURBE / runs, 0, print_state.tags.hi);
 }
 
-bool NamedQuantity(int q) { return q == 1 || q == 3 || q == 4 || q == 5 || q == 6; }
-
 bool Inside(int v) { return v >= 400 && v <= 19600; }
 
 bool RowPasses(int row, int i, int n) {
@@ -36,26 +35,7 @@ bool RowPasses(int row, int i, int n) {
   return true;
 }
 
-std::string LegendEntry(int i) {
-  std::string name = NOMCOURBE[i].str();
-  std::string q;
-  switch (TYPECOURBE[i] % 20) {
-    case 1: q = "%" + name; break;
-    case 2: q = "pH"; break;
-    case 3: q = "(" + name + ")"; break;
-    case 4: q = "-log(" + name + ")"; break;
-    case 5: q = "S(" + name + ")"; break;
-    case 6: q = "pS(" + name + ")"; break;
-    case 7: q = "c.l.c."; break;
-    case 8: q = "c.l.pC"; break;
-    case 9: q = "G*(vo+v)"; break;
-    case 10: q = "v (ml)"; break;
-    default: break;
-  }
-  std::string entry = std::to_string(i) + ":" + q;
-  entry.erase(std::remove(entry.begin(), entry.end(), ' '), entry.end());
-  return entry + "  ";
-}
+std::string LegendEntry(int i) { return std::to_string(i) + ":" + CurveLabel(i) + "  "; }
 
 // The menu strip as it was before the tags, put back after the dump.
 Image SaveStrip() {
@@ -79,12 +59,8 @@ void PlaceDumpTags() {
     print_state.tags[i].tagged = false;
   }
   for (int i = 1; i <= total; ++i)
-    for (int j = i + 1; j <= total; ++j) {
-      int q = TYPECOURBE[i] % 20;
-      if (TYPECOURBE[j] % 20 != q) continue;
-      if (q == 2 || q == 7 || q == 8 || q == 9 || (NamedQuantity(q) && NOMCOURBE[j] == NOMCOURBE[i]))
-        print_state.tags[j].skip = true;
-    }
+    for (int j = i + 1; j <= total; ++j)
+      if (SameGroup(i, j)) print_state.tags[j].skip = true;
 
   int n = FirstRunCurves();
   for (int i = 1; i <= n; ++i) {
