@@ -59,8 +59,7 @@ bool WritePdf(const EscpDocument& doc, const std::string& path, std::string& err
   cairo_set_source_rgb(cr, 0, 0, 0);
   for (const EscpPage& page : doc.pages) {
     for (const EscpText& t : page.text) {
-      std::string utf8;
-      for (char c : t.chars) utf8 += ToUtf8(std::string_view(&c, 1));
+      const std::string utf8 = ToUtf8(t.chars);
       cairo_move_to(cr, XPt(t.x), YPt(t.y) + baseline);
       cairo_show_text(cr, utf8.c_str());
     }

@@ -1,12 +1,10 @@
 // WriteEscpPdf through the module kemitrax-pdf.so (see printer_pdf.cpp),
 // looked for beside the program only, as the window module is, and kept
 // loaded once it is.
-#ifndef KX_WASI
 #include <dlfcn.h>
-#endif
 
 #include "platform/cp437.h"
-#include "platform/machine.h"
+#include "platform/module.h"
 #include "platform/printer.h"
 
 namespace kx {
@@ -18,22 +16,13 @@ using WriteFn = bool (*)(const EscpDocument&, const std::string&, std::string&);
 WriteFn Loaded(std::string& error) {
   static WriteFn write = nullptr;
   if (!write) {
-    std::string why;
-#ifdef KX_WASI
-    why = Cp437("Imprimante : pas de PDF dans la version pour navigateur");
-#else
-    const std::string& program = M().program_path;
-    std::string::size_type slash = program.rfind('/');
-    std::string path =
-        (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) + "/kemitrax-pdf.so";
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string path, why;
+    void* handle = OpenModuleBesideProgram("kemitrax-pdf.so", path, why);
     if (handle) write = reinterpret_cast<WriteFn>(dlsym(handle, "kx_write_escp_pdf"));
-    if (!write) {
-      const char* reason = handle ? "kx_write_escp_pdf absent" : dlerror();
-      why = Cp437("Imprimante : module PDF " + path + " non chargé (" + (reason ? reason : "raison inconnue") + ")");
-    }
-#endif
-    if (!write) error = why;
+    if (!handle)
+      error = Cp437("Imprimante : module PDF " + path + " non chargé (" + why + ")");
+    else if (!write)
+      error = Cp437("Imprimante : module PDF " + path + " non chargé (kx_write_escp_pdf absent)");
   }
   return write;
 }

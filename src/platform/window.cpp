@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "platform/module.h"
+
 namespace kx {
 namespace {
 
@@ -20,14 +22,9 @@ Module& Loaded() {
   static Module module;
   if (module.tried) return module;
   module.tried = true;
-  const std::string& program = M().program_path;
-  std::string::size_type slash = program.rfind('/');
-  std::string path = (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) + "/" + kModuleName;
-  module.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!module.handle) {
-    const char* why = dlerror();
-    module.error = "module d'affichage " + path + " non chargé : " + (why ? why : "raison inconnue");
-  }
+  std::string path, why;
+  module.handle = OpenModuleBesideProgram(kModuleName, path, why);
+  if (!module.handle) module.error = "module d'affichage " + path + " non chargé : " + why;
   return module;
 }
 

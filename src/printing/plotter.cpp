@@ -320,7 +320,6 @@ void TRACEUR() {
     Send(p, "PU;");
 
     if (!PS().abort) {
-      for (int i = 1; i <= 20; ++i) p.ticks[i] = 0;
       if (double f = Graduate(p, kAbscissa, XMIN, XMAX); f > 0) FEX = f;
     }
     if (!PS().abort) {
