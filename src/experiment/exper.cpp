@@ -362,7 +362,6 @@ void GraphMenuRow(int selected) {
 }  // namespace
 
 void ExperimentalGraphMenu() {
-  auto cell = GraphMenuCell;
   SetLineStyle(SOLID_LINE, 0, NORM_WIDTH);
   GraphMenuRow(1);
   MESGR(TMM[32]);
@@ -387,11 +386,11 @@ void ExperimentalGraphMenu() {
         break;
     }
     if (cur != prev) {
-      cell(prev, true);
-      cell(cur, false);
+      GraphMenuCell(prev, true);
+      GraphMenuCell(cur, false);
     }
     if (CH != kCr && CH != 'T') continue;
-    cell(1, true);
+    GraphMenuCell(1, true);
     if (cur == 1) return;
     if (EXNCOURBE <= 0) continue;
     switch (cur) {

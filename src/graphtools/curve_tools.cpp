@@ -85,17 +85,6 @@ std::string ShortPrecipitateName(const ST20& name) {
   return s;
 }
 
-void ShowPrecipitatesBar() {
-  int npr = std::clamp<int>(NPR, 0, ORDPR.hi);
-  int m = 0;
-  for (int p = 1; p <= npr; ++p)
-    if (ORDPR[p] > 0) ++m;
-  for (int p = 1; p <= npr; ++p) {
-    if (ORDPR[p] <= 0) continue;
-    std::string text = "Pt" + std::to_string(ORDPR[p]) + ":" + ShortPrecipitateName(CTNOM[44 + p]);
-    ECROPTION(m, ORDPR[p], 0, true, true, text);
-  }
-}
 
 std::string Fix94(double v) {
   char buf[64];
@@ -319,7 +308,7 @@ void MARQUECOURBES(int first, int last, bool full) {
   }
 
   if (full) {
-    if (NPR > 0 && CALCULE) ShowPrecipitatesBar();
+    if (NPR > 0 && CALCULE) ShowPrecipitates();
     MESGR(legend);
     CH = CAR();
     SetColor(COULEUR[1]);
@@ -546,6 +535,16 @@ void RAPPELER() {
   SORTIE();
 }
 
-void ShowPrecipitates() { ShowPrecipitatesBar(); }
+void ShowPrecipitates() {
+  int npr = std::clamp<int>(NPR, 0, ORDPR.hi);
+  int m = 0;
+  for (int p = 1; p <= npr; ++p)
+    if (ORDPR[p] > 0) ++m;
+  for (int p = 1; p <= npr; ++p) {
+    if (ORDPR[p] <= 0) continue;
+    std::string text = "Pt" + std::to_string(ORDPR[p]) + ":" + ShortPrecipitateName(CTNOM[44 + p]);
+    ECROPTION(m, ORDPR[p], 0, true, true, text);
+  }
+}
 
 }  // namespace kx

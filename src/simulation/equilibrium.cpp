@@ -19,8 +19,6 @@ constexpr int kIterationLimit = 400;
 // A warm start that has not converged by then starts again from scratch.
 constexpr int kWarmIterationLimit = 100;
 
-double Pow10(double x) { return Exp10(x); }
-
 // The problem in compact form: variables are the logs of the components
 // solved (comp[k]); the others keep a fixed log (0 when off, the buffer pH
 // for the proton).
@@ -46,7 +44,7 @@ struct Eval {
   double conc[kMaxVars] = {};
   double cs[kMaxSpecies] = {};
   double oh = 0;
-  double r[kMaxVars] = {};   // balances, precipitated amounts included
+  double r[kMaxVars] = {};   // balances, without the precipitated amounts
   double sc[kMaxVars] = {};  // largest terms of each balance
   double g[kMaxSolids] = {};
 };
@@ -112,19 +110,19 @@ double SatIndex(const Problem& pb, int q, const double* x) {
   return g;
 }
 
-// Concentrations, balances and saturation indices at x with amounts n of
-// the precipitates in set.
-void Evaluate(const Problem& pb, const double* x, const double* n, const bool* set, Eval& e) {
+// Concentrations, balances (without the precipitated amounts) and
+// saturation indices at x.
+void Evaluate(const Problem& pb, const double* x, Eval& e) {
   const SimulationState& s = *pb.s;
   for (int k = 0; k < pb.m; ++k) {
-    e.conc[k] = Pow10(x[k] < 300 ? x[k] : 300);
+    e.conc[k] = Exp10(x[k] < 300 ? x[k] : 300);
     e.r[k] = pb.tot[k] - e.conc[k];
     e.sc[k] = std::fabs(pb.tot[k]) + e.conc[k];
   }
   for (int q = 0; q < pb.nsp; ++q) {
     double ls = pb.lb[q];
     for (int k = 0; k < pb.m; ++k) ls += pb.ms[q][k] * x[k];
-    double cs = Pow10(ls < 300 ? ls : 300);
+    double cs = Exp10(ls < 300 ? ls : 300);
     e.cs[q] = cs;
     for (int k = 0; k < pb.m; ++k) {
       int coef = pb.ms[q][k];
@@ -134,20 +132,12 @@ void Evaluate(const Problem& pb, const double* x, const double* n, const bool* s
     }
   }
   if (pb.proton >= 0) {
-    double lh = x[pb.proton];
-    e.oh = Pow10(std::log10(s.KW) - lh < 300 ? std::log10(s.KW) - lh : 300);
+    const double loh = std::log10(s.KW) - x[pb.proton];
+    e.oh = Exp10(loh < 300 ? loh : 300);
     e.r[pb.proton] += e.oh;
     e.sc[pb.proton] += e.oh;
   }
-  for (int q = 0; q < pb.nq; ++q) {
-    e.g[q] = SatIndex(pb, q, x);
-    if (!set[q]) continue;
-    for (int k = 0; k < pb.m; ++k) {
-      if (pb.a[q][k] == 0) continue;
-      e.r[k] -= pb.a[q][k] * n[q];
-      e.sc[k] += std::fabs(pb.a[q][k] * n[q]);
-    }
-  }
+  for (int q = 0; q < pb.nq; ++q) e.g[q] = SatIndex(pb, q, x);
   for (int k = 0; k < pb.m; ++k)
     if (!(e.sc[k] > 0)) e.sc[k] = 1e-300;
 }
@@ -172,11 +162,6 @@ bool BalancesMet(const Problem& pb, const Eval& e, const bool* set, const double
     if (!(std::fabs(r) <= rel * e.sc[k])) return false;
   }
   return true;
-}
-
-const bool* none_set() {
-  static const bool none[kMaxSolids] = {};
-  return none;
 }
 
 
@@ -549,7 +534,7 @@ bool Iterate(const Problem& pb, double* x, bool* set, int iteration_limit, Equil
   while (res.iterations < limit) {
     ++res.iterations;
     Project(pb, set, x);
-    Evaluate(pb, x, n, none_set(), e);
+    Evaluate(pb, x, e);
 
     // Newton step of the set: H dx + A' n = R, A dx = -g; n are the
     // precipitated amounts the step implies.
@@ -614,7 +599,7 @@ bool Iterate(const Problem& pb, double* x, bool* set, int iteration_limit, Equil
     double xt[kMaxVars];
     auto slope_at = [&](double length) {
       for (int k = 0; k < pb.m; ++k) xt[k] = x[k] + length * dx[k];
-      Evaluate(pb, xt, n, none_set(), trial);
+      Evaluate(pb, xt, trial);
       return -Slope(pb, trial, dx);
     };
     if (slope0 < 0 && slope_at(alpha) > 0) {
@@ -683,7 +668,6 @@ bool CheckEquilibrium(const Tab<double, 1, kMaxComponents>& L, const Tab<bool, 1
   Build(pb);
   double x[kMaxVars] = {};
   for (int k = 0; k < pb.m; ++k) x[k] = L[pb.comp[k]];
-  double n[kMaxSolids] = {};
   bool set[kMaxSolids] = {};
   // A precipitate the model cannot form must not be present.
   for (int p = 1; p <= NPR; ++p) {
@@ -694,8 +678,7 @@ bool CheckEquilibrium(const Tab<double, 1, kMaxComponents>& L, const Tab<bool, 1
     set[q] = true;
   }
   Eval e;
-  bool none[kMaxSolids] = {};
-  Evaluate(pb, x, n, none, e);
+  Evaluate(pb, x, e);
   int coef[kMaxSolids][kMaxComponents] = {};
   int solids = 0;
   for (int q = 0; q < pb.nq; ++q) {
