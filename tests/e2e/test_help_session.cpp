@@ -73,13 +73,18 @@ class HelpSession : public ProgramTest {
     const std::size_t n = items.size();  // one item is delivered at each key wait
     Keys(prefix + " F1 Esc " + rest);
     std::vector<Shot> shots;
+    bool ended = false;
     WaitHook hook(presenter(), [&](Machine& m) {
       shots.push_back({m.text, m.fb.pixels, m.fb.active, IAIDE});
-      if (presenter().script_exhausted()) at_end();
+      if (presenter().script_exhausted() && !ended) {
+        ended = true;
+        at_end();
+      }
     });
     M().SetPresenter(&hook);
     EXPECT_EQ(Run(MainMenuLoop), 0);
     M().SetPresenter(&presenter());
+    EXPECT_TRUE(ended) << "the keys did not run out at a key wait";
     ASSERT_GE(shots.size(), n + 3) << "the session ended before the help was closed";
     before_ = shots[n];
     during_ = shots[n + 1];

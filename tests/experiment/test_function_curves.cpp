@@ -79,8 +79,8 @@ class FunctionCurvesTest : public ProgramTest {
       returned = true;
     });
     M().SetPresenter(&presenter());
-    if (at_end && !returned) {
-      EXPECT_TRUE(checked);
+    if (at_end) {
+      EXPECT_TRUE(checked) << "the keys did not run out at a key wait";
     }
     return returned;
   }

@@ -507,10 +507,8 @@ class SdlSound : public Sdl {
     env_.Set("SDL_DISKAUDIOFILE", file_.c_str());
     Sdl::SetUp();
   }
-  // The device opens at the first tone.
-  void SkipWithoutDevice() {
-    if (!presenter_->audio_open()) GTEST_SKIP() << "the disk audio driver is not available";
-  }
+  // The device opens at the first tone; without it the test is skipped.
+  [[nodiscard]] bool HasDevice() const { return presenter_->audio_open(); }
   void TearDown() override {
     Sdl::TearDown();
     fs::remove(file_);
@@ -554,7 +552,7 @@ class SdlSound : public Sdl {
 TEST_F(SdlSound, BellIsATenthOfASecondAt800Hz) {
   EXPECT_FALSE(presenter_->audio_open()) << "no device before the first tone";
   presenter_->Bell();
-  SkipWithoutDevice();
+  if (!HasDevice()) GTEST_SKIP() << "the disk audio driver is not available";
   presenter_->Delay(300);
   WaitForSamples(4410 + 4096);
   Tone t = FirstTone();
@@ -568,7 +566,7 @@ TEST_F(SdlSound, SoundPlaysItsFrequencyUntilNoSound) {
   presenter_->NoSound();
   EXPECT_FALSE(presenter_->audio_open()) << "silence needs no device";
   presenter_->Sound(1000);
-  SkipWithoutDevice();
+  if (!HasDevice()) GTEST_SKIP() << "the disk audio driver is not available";
   presenter_->Delay(200);
   presenter_->NoSound();
   presenter_->Delay(100);

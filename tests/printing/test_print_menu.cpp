@@ -104,7 +104,7 @@ TEST_F(PrintingTest, AScriptedSessionPlotsATitrationOnTheEmulatedPlotter) {
        " Enter"                                           // graph menu: back to the main menu
        " Right Right Right Right Enter"                   // print
        R"( Enter Enter Down "10" Enter Down "15" Enter Enter)");  // plot, 10 x 15 cm
-  Run(MainMenuLoop);
+  EXPECT_EQ(Run(MainMenuLoop), 0);
   ASSERT_EQ(EXNCOURBE, 1);
   EXPECT_DOUBLE_EQ(print_state.plot_width_cm, 10);
   EXPECT_DOUBLE_EQ(print_state.plot_height_cm, 15);
@@ -137,7 +137,7 @@ TEST_F(PrintingTest, AScriptedSessionPrintsADumpAndATable) {
     if (presenter().script_exhausted() && last.empty()) last = m.fb.pixels;
   });
   M().SetPresenter(&hook);
-  Run(MainMenuLoop);
+  EXPECT_EQ(Run(MainMenuLoop), 0);
   M().SetPresenter(&presenter());
   fs::current_path(cwd);
   ASSERT_EQ(EXNCOURBE, 1);

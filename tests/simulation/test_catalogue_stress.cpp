@@ -101,7 +101,9 @@ TEST_F(CatalogueStress, EveryPairConvergesAtThreeLevels) {
           << " at " << c << " mol/l: " << count.failed << " failed, " << count.unsound << " unsound";
     }
   }
-  EXPECT_EQ(systems, 3 * static_cast<int>(pairs.size()));
+  // The catalogue holds 3500 such pairs: fewer means a class of products
+  // went missing from the ones tried.
+  EXPECT_GE(pairs.size(), 3500u);
   RecordProperty("systems", systems);
 }
 

@@ -88,15 +88,7 @@ class BrowserBuild : public ProgramTest {
 
   // Ethanoic acid 0.1 mol/l in 10 ml by sodium hydroxide 0.1 mol/l up to
   // 20 ml, pH against the added volume (the sweep session's first test).
-  static std::string PhCurve() {
-    return "Enter"
-           " Right" + Pick("CH3COOH") + R"("0.1" Enter)"
-           " Up Up Right" + Pick("NaOH") + R"("0.1" Enter)"
-           R"( Down "20" Enter)"
-           " Enter Enter"
-           " Enter"
-           " Enter Enter";
-  }
+  static std::string PhCurve() { return EthanoicAcidPhCurve(); }
 
   // From the graph of the session: back to the main menu, the graph on the
   // emulated plotter (COM1) at 10 x 15 cm, then the table on the printer:
