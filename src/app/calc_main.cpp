@@ -140,10 +140,6 @@ std::vector<int> SpeciesSlots() {
 // printf (FormatG10 leaves to to_chars only the few numbers it cannot
 // round with certainty).
 void AppendNum(std::string& out, double x) {
-  if (std::isinf(x)) {
-    out.append(x < 0 ? "-inf" : "inf");
-    return;
-  }
   char buf[40];
   out.append(buf, FormatG10(buf, x));
 }
@@ -176,14 +172,7 @@ void PrintRow(double v) {
   static char line[64 * 32];
   const SimulationState& s = g_state.simulation;
   char* p = line;
-  auto number = [&p](double x) {
-    if (std::isinf(x)) {
-      const char* t = x < 0 ? "-inf" : "inf";
-      while (*t) *p++ = *t++;
-    } else {
-      p = FormatG10(p, x);
-    }
-  };
+  auto number = [&p](double x) { p = FormatG10(p, x); };
   double h = s.speciation[1].conc;
   number(v);
   *p++ = ',';
