@@ -314,27 +314,26 @@ void SetupBar::Run() {
 // was recomputed.
 bool Rescale(const ETATEXP& S) {
   const int held = std::clamp<int>(EXNCOURBE, 0, kCurves);
-  auto world = [](double v, double lo, double f) { return RoundInt(std::clamp((v - lo) * f, 0.0, 20000.0)); };
   auto points = [](int c) { return std::clamp<int>(YEI[2][c], 0, 248); };
   bool changed = false;
   if (XMIN != S.BORNESSAUVE[1] || XMAX != S.BORNESSAUVE[2]) {
     FEX = 20000 / (XMAX - XMIN);
     for (int c = 1; c <= held; ++c)
-      for (int j = 3; j <= points(c) + 2; ++j) XEI[j][c] = world(XE[j][c], XMIN, FEX);
+      for (int j = 3; j <= points(c) + 2; ++j) XEI[j][c] = World(XE[j][c], XMIN, FEX);
     changed = true;
   }
   if (YMIN1 != S.BORNESSAUVE[3] || YMAX1 != S.BORNESSAUVE[4]) {
     FEY1 = 20000 / (YMAX1 - YMIN1);
     for (int c = 1; c <= held; ++c)
       if (TYPECOURBE[c] < 20)
-        for (int j = 3; j <= points(c) + 2; ++j) YEI[j][c] = world(YE[j][c], YMIN1, FEY1);
+        for (int j = 3; j <= points(c) + 2; ++j) YEI[j][c] = World(YE[j][c], YMIN1, FEY1);
     changed = true;
   }
   if ((YMIN2 != S.BORNESSAUVE[5] || YMAX2 != S.BORNESSAUVE[6]) && YMAX2 - YMIN2 > 0) {
     FEY2 = 20000 / (YMAX2 - YMIN2);
     for (int c = 1; c <= held; ++c)
       if (TYPECOURBE[c] > 20)
-        for (int j = 3; j <= points(c) + 2; ++j) YEI[j][c] = world(YE[j][c], YMIN2, FEY2);
+        for (int j = 3; j <= points(c) + 2; ++j) YEI[j][c] = World(YE[j][c], YMIN2, FEY2);
     changed = true;
   }
   if (changed) {
@@ -534,11 +533,7 @@ void EXPER(bool MESURES) {
     }
   } else {
     YMIN2 = YMAX2 = 0;
-    for (int r = 1; r <= 250; ++r)
-      for (int c = 1; c <= kCurves; ++c) {
-        XE[r][c] = YE[r][c] = 0.0;
-        XEI[r][c] = YEI[r][c] = 0;
-      }
+    for (int c = 1; c <= kCurves; ++c) ClearCurveColumn(c);
     // The codes and names of the curves replaced go with them: the setup
     // gave the coming curve's code to the column after the old graph's
     // last one, while it is column 1 of the new graph (the axis titles and

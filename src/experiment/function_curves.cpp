@@ -74,15 +74,6 @@ void ReadInterval(double& xmin, double& xmax) {
   }
 }
 
-void ClearColumn(int n) {
-  for (int r = 1; r <= kRows; ++r) {
-    XE[r][n] = 0;
-    YE[r][n] = 0;
-    XEI[r][n] = 0;
-    YEI[r][n] = 0;
-  }
-}
-
 }  // namespace
 
 STRING ReadFormulaLine(double xmin, double xmax, EvalContext& ctx) {
@@ -239,7 +230,7 @@ void TRACEFONCTIONS(ETATEXP& S) {
       TYPECOURBE[n] = 0;
       if (EXNCOURBE >= 1)
         for (int k = 1; k <= 3; ++k) CHCOURBE[k] = static_cast<byte>(S.CHSAUVE[k]);
-      ClearColumn(n);
+      ClearCurveColumn(n);
     }
 
     MESGR(Cp437("Tracer un nouveau graphe dans le même système d'axes ? (O/N)"));

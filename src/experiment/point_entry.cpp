@@ -8,6 +8,7 @@
 #include "frame/state.h"
 #include "frame/textui.h"
 #include "graphics/graphics.h"
+#include "graphtools/curve_tools.h"
 #include "platform/bgi.h"
 #include "platform/console.h"
 
@@ -22,10 +23,6 @@ constexpr int kLastRow = 250;
 int NewColumn() { return EXNCOURBE + 1; }
 
 bool Empty(int row, int n) { return XE[row][n] == 0.0 && YE[row][n] == 0.0; }
-
-integer World(double value, double lo, double factor) {
-  return RoundInt(std::clamp((value - lo) * factor, 0.0, 20000.0));
-}
 
 void MoveRow(int from, int to, int n) {
   XE[to][n] = XE[from][n];
@@ -138,11 +135,8 @@ void Panel::Discard() {
   TYPECOURBE[n_] = 0;
   if (EXNCOURBE > 0)
     for (int k = 1; k <= 3; ++k) CHCOURBE[k] = static_cast<byte>(s_.CHSAUVE[k]);
-  for (int r = 1; r <= kLastRow; ++r) {
-    if (r >= 3) Erase(r);
-    XEI[r][n_] = YEI[r][n_] = 0;
-    XE[r][n_] = YE[r][n_] = 0.0;
-  }
+  for (int r = 3; r <= kLastRow; ++r) Erase(r);
+  ClearCurveColumn(n_);
 }
 
 void Panel::Keep() {

@@ -122,7 +122,7 @@ void Abandon(ETATEXP& S, int marks_to) {
   if (EXNCOURBE > 0)
     for (int k = 1; k <= 3; ++k) CHCOURBE[k] = static_cast<byte>(S.CHSAUVE[k]);
   for (int r = 3; r <= marks_to; ++r) ToggleMark(r, n);
-  for (int r = 1; r <= kLastRow; ++r) ClearRow(r, n);
+  ClearCurveColumn(n);
 }
 
 void Keep(ETATEXP& S) {

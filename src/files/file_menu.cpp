@@ -487,9 +487,8 @@ void PLACEGRAPHE(const ENTETE& h, const Tab<COURBEREC, 1, 20>& r, int n, bool ta
     ISUP = false;
   }
   if (!ISUP) {
-    for (int i = 1; i <= 250; ++i)
-      for (int c = 1; c <= 20; ++c) XE[i][c] = YE[i][c] = 0, XEI[i][c] = YEI[i][c] = 0;
     for (int c = 1; c <= 20; ++c) {
+      ClearCurveColumn(c);
       TYPECOURBE[c] = 0;
       NOMCOURBE[c] = std::string(20, ' ');
     }

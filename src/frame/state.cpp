@@ -14,6 +14,15 @@ void ResetState() {
   g_state = *fresh;
 }
 
+void ClearCurveColumn(int c) {
+  for (int r = 1; r <= 250; ++r) {
+    g_state.frame.XE[r][c] = 0;
+    g_state.frame.YE[r][c] = 0;
+    g_state.frame.XEI[r][c] = 0;
+    g_state.frame.YEI[r][c] = 0;
+  }
+}
+
 [[noreturn]] void IndexFault(long index, long lo, long hi) {
   std::fprintf(stderr, "index %ld outside %ld..%ld\n", index, lo, hi);
   std::abort();

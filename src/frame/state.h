@@ -157,6 +157,10 @@ extern Globals g_state;
 // Every variable back to zero bytes, as before the program runs.
 void ResetState();
 
+// Rows 1..250 of curve column c back to 0 in XE, YE, XEI and YEI (the
+// column's code and name are left to the caller).
+void ClearCurveColumn(int c);
+
 // Names of the shared variables.
 #define KX_ALIAS(name) inline auto& name = g_state.frame.name;
 KX_ALIAS(XE) KX_ALIAS(YE) KX_ALIAS(XEI) KX_ALIAS(YEI) KX_ALIAS(STRES) KX_ALIAS(ACPT)

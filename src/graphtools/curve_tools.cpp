@@ -29,11 +29,6 @@ bool IsMarks(int q) { return XEI[1][q] == 1; }
 
 void ReleaseImage(Image& image) { Image().swap(image); }
 
-// A physical value in world units of its axis, clamped to the plot square.
-integer World(double v, double min, double fe) {
-  return RoundInt(std::clamp((v - min) * fe, 0.0, 20000.0));
-}
-
 void MarkAt(int row, int q) {
   integer px, py;
   PCE(XEI[row][q], YEI[row][q], px, py);
@@ -44,6 +39,10 @@ void MarkAt(int row, int q) {
 bool GroupedAlways(int quantity) { return quantity == 2 || (quantity >= 7 && quantity <= 9); }
 
 }  // namespace
+
+integer World(double v, double min, double fe) {
+  return RoundInt(std::clamp((v - min) * fe, 0.0, 20000.0));
+}
 
 bool GroupedByName(int quantity) { return quantity == 1 || (quantity >= 3 && quantity <= 6); }
 
@@ -183,12 +182,7 @@ void MoveColumn(int from, int to) {
 }
 
 void ClearColumn(int c) {
-  for (int r = 1; r <= kLastRow; ++r) {
-    XEI[r][c] = 0;
-    YEI[r][c] = 0;
-    XE[r][c] = 0;
-    YE[r][c] = 0;
-  }
+  ClearCurveColumn(c);
   NOMCOURBE[c] = "";
   TYPECOURBE[c] = 0;
   tag_erased[c] = false;

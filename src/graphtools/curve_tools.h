@@ -53,6 +53,10 @@ void ShowPrecipitates();
 // -log c, S, pS), and whether curves a and b share a tag: the same quantity,
 // and for those the same species.
 bool GroupedByName(int quantity);
+
+// A physical value in world units of its axis (min, scale factor fe),
+// clamped to the plot square 0..20000.
+integer World(double v, double min, double fe);
 bool SameGroup(int a, int b);
 
 }  // namespace kx

@@ -48,14 +48,6 @@ void SwapTableColumns() {
   }
 }
 
-void ClearColumn(int c) {
-  for (int i = 1; i <= kRows; ++i) {
-    XE[i][c] = 0;
-    YE[i][c] = 0;
-    XEI[i][c] = 0;
-    YEI[i][c] = 0;
-  }
-}
 
 // World coordinate of an already ranged value, clamped onto the square.
 integer Clamped(double value, double min, double factor) {
@@ -354,7 +346,7 @@ void PollKeyboard() {
 // The set's columns are dropped without drawing anything (a run that cannot start).
 void DropSet() {
   for (int c = SetFirst(); c <= SetLast(); ++c) {
-    ClearColumn(c);
+    ClearCurveColumn(c);
     TYPECOURBE[c] = 0;
     NOMCOURBE[c] = "";
   }
@@ -597,7 +589,7 @@ void BuildCurveList() {
   for (int c = SetFirst(); c <= SetLast(); ++c) {
     // Columns above EXNCOURBE are meant to be clear; the curve tools may
     // leave values in them, so they are made so here.
-    ClearColumn(c);
+    ClearCurveColumn(c);
     XEI[1][c] = 0;
     XEI[2][c] = CHCOURBE[3];
     YEI[1][c] = TYPECOURBE[c];
@@ -915,7 +907,7 @@ bool SweepCurves() {
   sweep = SweepState{};
   if (!ISUP) {
     EXNCOURBE = 0;
-    for (int c = 1; c <= kCurves; ++c) ClearColumn(c);
+    for (int c = 1; c <= kCurves; ++c) ClearCurveColumn(c);
   }
   // Nothing stored to replay (a first sweep of this system): solve.
   if (!PBNOUV && STRES[3][1] == 0) PBNOUV = true;
