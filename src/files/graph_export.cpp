@@ -27,7 +27,6 @@ double Sy(double y) { return kMaxY * (22000 - y) / 25000; }
 // The column right of the screen's picture that holds the curve samples.
 constexpr double kNamesLeft = 648, kSvgWidth = 780;
 // Tick loops stop there whatever the range (as the graduation does).
-constexpr int kMaxTicks = 200;
 
 std::string Num(double v) {
   char buf[40];

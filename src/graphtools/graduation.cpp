@@ -17,7 +17,6 @@ constexpr integer kFrameId = 26;  // drawing identity of the frame lines
 constexpr double kOnTick = 1e-9;
 // A sound range gives at most about twenty ticks; this only stops a
 // degenerate range (huge origin, tiny step) from drawing for ever.
-constexpr int kMaxTicks = 200;
 
 enum Axis { kAbscissa = 1, kFirst = 2, kSecond = 3 };
 

@@ -26,6 +26,8 @@ std::string TickLabel(double k, int per, int fm);
 // A tick that rounds onto the far edge of the square counts as reaching it,
 // whatever the sum of the steps gives in binary.
 constexpr double kGraduationEdge = 20000 - 0.5;
+// At most this many ticks on an axis, whatever its range gives.
+constexpr int kMaxTicks = 200;
 
 // Title name of a quantity: AXY[q] for q = 1..11, empty for any other value.
 std::string AxisName(int q);

@@ -21,7 +21,6 @@ constexpr char kEtx = '\x03';
 constexpr char kEsc = 27;
 constexpr std::uint32_t kLabelPauseMs = 100;
 // A sound range gives about twenty ticks; this stops a degenerate one.
-constexpr int kMaxTicks = 200;
 
 auto& PS() { return g_state.printing; }
 
