@@ -260,18 +260,28 @@ long ArchiveSize(std::string_view dir) {
   return a1.Size();
 }
 
-bool ArchiveTitle(std::string_view dir, long k, ST40& titre, std::string& err) {
+bool ArchiveTitles(std::string_view dir, long first, long last, std::vector<ST40>& titres, std::string& err) {
+  titres.clear();
   const std::string f1 = Join(dir, "fm1.sim");
   TypedFile a1;
   if (!a1.Open(f1, kEnteteBytes, TypedFile::Mode::Read)) {
     err = Missing(f1);
     return false;
   }
-  EnteteBytes b{};
-  if (!ReadRecord(a1, f1, k, &b, err)) return false;
-  ENTETE h;
-  Unpack(b, h);
-  titre = h.TITRE;
+  for (long k = first; k < last; ++k) {
+    EnteteBytes b{};
+    if (!ReadRecord(a1, f1, k, &b, err)) return false;
+    ENTETE h;
+    Unpack(b, h);
+    titres.push_back(h.TITRE);
+  }
+  return true;
+}
+
+bool ArchiveTitle(std::string_view dir, long k, ST40& titre, std::string& err) {
+  std::vector<ST40> one;
+  if (!ArchiveTitles(dir, k, k + 1, one, err)) return false;
+  titre = one.front();
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/records.h"
 
@@ -33,6 +34,10 @@ bool ECRITARCHIVE(std::string_view dir, std::string_view titre);
 long ArchiveSize(std::string_view dir);
 // Title of header k (0-based); false with err when it cannot be read.
 bool ArchiveTitle(std::string_view dir, long k, ST40& titre, std::string& err);
+// Titles of headers first..last-1 read with the file opened once, into
+// titres; false with err at the first that cannot be read (those before it
+// are kept).
+bool ArchiveTitles(std::string_view dir, long first, long last, std::vector<ST40>& titres, std::string& err);
 
 // Reads header k (0-based), its curve records and, when with_system and the
 // header has one, its system record. False with err on any fault.

@@ -210,12 +210,10 @@ bool Listing(ETATFICH& e) {
       return false;
     }
     e.PREMIERLISTE = std::max(0L, total - 256);
-    for (long k = e.PREMIERLISTE; k < total; ++k) {
-      std::string err;
-      ST40 t;
-      if (!ArchiveTitle(e.CHEMIN, k, t, err)) break;
-      e.LISTE[static_cast<int>(k - e.PREMIERLISTE + 1)] = t;
-    }
+    std::vector<ST40> titles;
+    std::string err;
+    ArchiveTitles(e.CHEMIN, e.PREMIERLISTE, total, titles, err);  // an unreadable one ends the list
+    for (std::size_t i = 0; i < titles.size(); ++i) e.LISTE[static_cast<int>(i + 1)] = titles[i];
   } else {
     std::vector<std::string> names = FindFiles(e.CHEMIN, "*.ASF");
     total = static_cast<long>(names.size());
