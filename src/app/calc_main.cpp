@@ -114,13 +114,6 @@ int ListCatalogue() {
 
 // --- Output --------------------------------------------------------------------
 
-std::string CsvField(const std::string& s) {
-  if (s.find_first_of(",\"\n") == std::string::npos) return s;
-  std::string q = "\"";
-  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return q + "\"";
-}
-
 std::string Name(int slot) { return ToUtf8(Trimmed(CTNOM[slot].view())); }
 
 // CTNOM slot of each solver species: the protonated forms constituent by

@@ -11,6 +11,7 @@
 #include "graphics/graphics.h"
 #include "graphtools/graduation.h"
 #include "platform/cp437.h"
+#include "simulation/number_text.h"
 #include "platform/machine.h"
 #include "printing/plotter.h"
 
@@ -28,13 +29,6 @@ double Sy(double y) { return kMaxY * (22000 - y) / 25000; }
 constexpr double kNamesLeft = 648, kSvgWidth = 780;
 // Tick loops stop there whatever the range (as the graduation does).
 
-std::string Num(double v) {
-  char buf[40];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
-  if (ec != std::errc()) return "0";
-  return std::string(buf, end);
-}
-
 // Coordinates of the picture, to a tenth of a pixel.
 std::string P(double v) {
   char buf[32];
@@ -48,13 +42,6 @@ std::string NoBlanks(std::string s) {
 }
 
 std::string Utf8(std::string_view cp437) { return ToUtf8(cp437); }
-
-std::string CsvField(const std::string& s) {
-  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
-  std::string q = "\"";
-  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return q + "\"";
-}
 
 std::string Xml(std::string_view utf8) {
   std::string out;
@@ -93,7 +80,7 @@ const char* Origin(int c) {
   }
 }
 
-std::string RangeText(double lo, double hi) { return "de " + Num(lo) + " à " + Num(hi); }
+std::string RangeText(double lo, double hi) { return "de " + G10(lo) + " à " + G10(hi); }
 
 // --- SVG ---------------------------------------------------------------------
 
@@ -271,7 +258,7 @@ std::string GraphCsv(std::string_view source_utf8) {
     std::string line;
     for (int c = 1; c <= Held(); ++c) {
       if (c > 1) line += ",";
-      if (k <= Points(c)) line += Num(XE[k + 2][c]) + "," + Num(YE[k + 2][c]);
+      if (k <= Points(c)) line += G10(XE[k + 2][c]) + "," + G10(YE[k + 2][c]);
       else line += ",";
     }
     out += line + "\n";

@@ -141,4 +141,16 @@ char* FormatG10(char* out, double x) {
   return p;
 }
 
+std::string G10(double x) {
+  char buf[40];
+  return std::string(buf, FormatG10(buf, x));
+}
+
+std::string CsvField(std::string_view s) {
+  if (s.find_first_of(",\"\n\r") == std::string_view::npos) return std::string(s);
+  std::string q = "\"";
+  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
 }  // namespace kx

@@ -11,6 +11,7 @@
 #include "frame/state.h"
 #include "frame/textui.h"
 #include "platform/cp437.h"
+#include "simulation/number_text.h"
 #include "simulation/sweep.h"
 #include "simulation/system_spec.h"
 
@@ -156,19 +157,6 @@ void ReadCoefficients(const json& j, const int (&q)[3]) {
   }
 }
 
-std::string Num(double x) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.10g", x);
-  return buf;
-}
-
-std::string CsvField(const std::string& s) {
-  if (s.find_first_of(",\"\n") == std::string::npos) return s;
-  std::string q = "\"";
-  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return q + "\"";
-}
-
 // The quantity's axis title, then the curve's name when it has one.
 std::string CurveName(int c) {
   std::string name = Compact(AXY[TYPECOURBE[c] % 20].view());
@@ -261,7 +249,7 @@ bool SweepCsv(std::string& csv, std::string& error) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const Column& col = columns[i];
       if (i > 0) line += ",";
-      if (k <= YEI[2][col.curve]) line += Num(col.x ? XE[k + 2][col.curve] : YE[k + 2][col.curve]);
+      if (k <= YEI[2][col.curve]) line += G10(col.x ? XE[k + 2][col.curve] : YE[k + 2][col.curve]);
     }
     csv += line + "\n";
   }
