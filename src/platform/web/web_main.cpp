@@ -12,9 +12,8 @@ int main() {
   // Files the program writes by relative names land in the persisted folder.
   if (chdir("/home") != 0) return 2;
   kx::M().program_path = "/kemitrax/kemitrax";
-  // The diskette drives and the hard disk are all the persisted folder: the
-  // file menu offers a drive only when its folder exists, and "A:\NAME" is
-  // then kept like "NAME".
+  // The diskette drives and the hard disk are all the persisted folder:
+  // "A:\NAME" is kept like "NAME".
   for (char drive : {'A', 'B', 'C'}) kx::SetDriveDir(drive, "/home");
   kx::WebPresenter presenter;
   kx::M().SetPresenter(&presenter);
