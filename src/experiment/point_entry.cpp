@@ -132,21 +132,11 @@ bool Panel::AskKeep() {
 }
 
 void Panel::Discard() {
-  TYPECOURBE[n_] = 0;
-  if (EXNCOURBE > 0)
-    for (int k = 1; k <= 3; ++k) CHCOURBE[k] = static_cast<byte>(s_.CHSAUVE[k]);
   for (int r = 3; r <= kLastRow; ++r) Erase(r);
-  ClearCurveColumn(n_);
+  DropNewCurve(s_);
 }
 
-void Panel::Keep() {
-  RANGEPOINTS(s_);
-  EXNCOURBE = static_cast<integer>(EXNCOURBE + 1);
-  NBCOURBE = 1;
-  XEI[2][n_] = CHCOURBE[3];
-  XEI[1][n_] = 1;
-  YEI[1][n_] = CHCOURBE[1];
-}
+void Panel::Keep() { KeepNewCurve(s_); }
 
 void Panel::Run() {
   const int h = TextHeight("M") + 5;
@@ -263,6 +253,25 @@ void RANGEPOINTS(ETATEXP&) {
 void SAISIEPOINTS(ETATEXP& S) {
   Panel panel(S);
   panel.Run();
+}
+
+void KeepNewCurve(ETATEXP& S) {
+  const int n = NewColumn();
+  RANGEPOINTS(S);
+  EXNCOURBE = static_cast<integer>(EXNCOURBE + 1);
+  NBCOURBE = 1;
+  TYPECOURBE[n] = CHCOURBE[1];
+  XEI[1][n] = 1;  // measured points
+  XEI[2][n] = CHCOURBE[3];
+  YEI[1][n] = CHCOURBE[1];
+}
+
+void DropNewCurve(const ETATEXP& S) {
+  const int n = NewColumn();
+  TYPECOURBE[n] = 0;
+  if (EXNCOURBE > 0)
+    for (int k = 1; k <= 3; ++k) CHCOURBE[k] = static_cast<byte>(S.CHSAUVE[k]);
+  ClearCurveColumn(n);
 }
 
 }  // namespace kx

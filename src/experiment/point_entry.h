@@ -26,4 +26,11 @@ void PLACEPOINT(ETATEXP& S);
 // YEI[2,n] and sorts them by abscissa; equal abscissas keep their order.
 void RANGEPOINTS(ETATEXP& S);
 
+// The new measured curve kept: its points sorted (RANGEPOINTS), held as
+// curve EXNCOURBE + 1 of the store with the codes of CHCOURBE.
+void KeepNewCurve(ETATEXP& S);
+// The new curve dropped: its column all zero and no code, CHCOURBE as on
+// entry to EXPER when curves were already held (the caller erases marks).
+void DropNewCurve(const ETATEXP& S);
+
 }  // namespace kx

@@ -117,23 +117,8 @@ void ClearRow(int row, int n) {
 
 // Nothing kept: the column all zero, its marks erased, CHCOURBE as on entry.
 void Abandon(ETATEXP& S, int marks_to) {
-  const int n = EXNCOURBE + 1;
-  TYPECOURBE[n] = 0;
-  if (EXNCOURBE > 0)
-    for (int k = 1; k <= 3; ++k) CHCOURBE[k] = static_cast<byte>(S.CHSAUVE[k]);
-  for (int r = 3; r <= marks_to; ++r) ToggleMark(r, n);
-  ClearCurveColumn(n);
-}
-
-void Keep(ETATEXP& S) {
-  const int n = EXNCOURBE + 1;
-  RANGEPOINTS(S);
-  EXNCOURBE = static_cast<integer>(EXNCOURBE + 1);
-  NBCOURBE = 1;
-  TYPECOURBE[n] = CHCOURBE[1];
-  XEI[1][n] = 1;
-  XEI[2][n] = CHCOURBE[3];
-  YEI[1][n] = CHCOURBE[1];
+  for (int r = 3; r <= marks_to; ++r) ToggleMark(r, EXNCOURBE + 1);
+  DropNewCurve(S);
 }
 
 // Positions until one comes with the button pressed; false when a key waits.
@@ -502,7 +487,7 @@ void ACQUISITION(ETATEXP& S) {
         break;
       }
       if (answer == TMC[94].str()) {
-        Keep(S);
+        KeepNewCurve(S);
         break;
       }
     }
