@@ -46,13 +46,14 @@ void BM_Titration248(benchmark::State& state, SystemSpec (*system)()) {
   Load(system);
   SimulationState& sim = g_state.simulation;
   int failures = 0;
-  long iterations = 0, runs = 0;
+  long iterations = 0, runs = 0, second = 0;
   for (auto _ : state) {
     PrepareRun(1);
     for (int k = 1; k <= 248; ++k) {
       SolveResult r = SolveAt(sim.Vmax * k / 248);
       sim.init = false;
       failures += !r.converged();
+      second += r.second_method;
       iterations += r.iterations;
     }
     ++runs;
@@ -61,6 +62,8 @@ void BM_Titration248(benchmark::State& state, SystemSpec (*system)()) {
   state.counters["failures"] = failures;
   // Newton iterations a point: what the time per point is made of.
   state.counters["iter/pt"] = runs > 0 ? static_cast<double>(iterations) / (248.0 * static_cast<double>(runs)) : 0;
+  // Points the stepwise method left to the second one.
+  state.counters["second/run"] = runs > 0 ? static_cast<double>(second) / static_cast<double>(runs) : 0;
   state.counters["us/pt"] = benchmark::Counter(248.0 * static_cast<double>(runs),
                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
