@@ -1,9 +1,11 @@
 #include "platform/render.h"
 
 #ifndef KX_WASI
+#include <dlfcn.h>
 #include <png.h>
 #endif
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/fonts.h"
@@ -81,6 +83,41 @@ RgbImage RenderFramebuffer(const Framebuffer& fb) {
   return img;
 }
 
+#ifndef KX_WASI
+// libpng is opened at the first picture rather than linked: mapping and
+// relocating it was a third of a headless start that writes no picture.
+// By its soname, as the dynamic linker would have found it.
+#define KX_STR2(x) #x
+#define KX_STR(x) KX_STR2(x)
+constexpr const char* kPngLibrary = "libpng" KX_STR(PNG_LIBPNG_VER_DLLNUM) ".so." KX_STR(PNG_LIBPNG_VER_SONUM);
+#undef KX_STR
+#undef KX_STR2
+
+struct PngLibrary {
+  decltype(&png_image_write_to_file) write = nullptr;
+  decltype(&png_image_free) free = nullptr;
+};
+
+const PngLibrary& Png() {
+  static const PngLibrary lib = [] {
+    PngLibrary l;
+    void* handle = dlopen(kPngLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (handle) {
+      l.write = reinterpret_cast<decltype(l.write)>(dlsym(handle, "png_image_write_to_file"));
+      l.free = reinterpret_cast<decltype(l.free)>(dlsym(handle, "png_image_free"));
+    }
+    if (!l.write || !l.free) {
+      const char* why = dlerror();
+      std::fprintf(stderr, "kemitrax : %s introuvable (%s) : aucune image PNG ne sera écrite\n", kPngLibrary,
+                   why ? why : "fonctions absentes");
+      l.write = nullptr;
+    }
+    return l;
+  }();
+  return lib;
+}
+#endif
+
 }  // namespace
 
 std::uint32_t PaletteColour(int index) { return kPalette[index & 0x0F]; }
@@ -100,6 +137,8 @@ bool WritePng(const std::string& path, const RgbImage& image) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
     return false;
+  const PngLibrary& lib = Png();
+  if (!lib.write) return false;
   // The screens have at most 16 colours: an indexed picture is a third of
   // the bytes to compress. More than 256 colours fall back to RGB.
   std::vector<std::uint8_t> indices(image.pixels.size());
@@ -144,7 +183,7 @@ bool WritePng(const std::string& path, const RgbImage& image) {
     }
     png.format = PNG_FORMAT_RGB_COLORMAP;
     png.colormap_entries = static_cast<png_uint_32>(ncolours);
-    ok = png_image_write_to_file(&png, path.c_str(), 0, indices.data(), 0, colourmap);
+    ok = lib.write(&png, path.c_str(), 0, indices.data(), 0, colourmap);
   } else {
     std::vector<std::uint8_t> rgb(image.pixels.size() * 3);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
@@ -154,9 +193,9 @@ bool WritePng(const std::string& path, const RgbImage& image) {
       rgb[3 * i + 2] = static_cast<std::uint8_t>(p);
     }
     png.format = PNG_FORMAT_RGB;
-    ok = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr);
+    ok = lib.write(&png, path.c_str(), 0, rgb.data(), 0, nullptr);
   }
-  png_image_free(&png);
+  lib.free(&png);
   return ok != 0;
 #endif
 }
