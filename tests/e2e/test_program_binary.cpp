@@ -72,6 +72,20 @@ TEST_F(ProgramBinary, ScriptedSessionMovesThroughTheMenuAndLeaves) {
   EXPECT_NE(last.find("\n\n" + grey_row + "\n"), std::string::npos);
 }
 
+TEST_F(ProgramBinary, AMissingPictureLibraryIsSaidAndTheSessionGoesOn) {
+  // libpng is opened at the first picture: one that cannot be loaded is
+  // named once, and the screens are still recorded as text.
+  fs::create_directories(dir_ / "lib");
+  std::ofstream(dir_ / "lib" / "libpng16.so.16") << "not a library";
+  ASSERT_EQ(RunScript("png Right png Left", "env LD_LIBRARY_PATH='" + (dir_ / "lib").string() + "'"), 0);
+  EXPECT_EQ(ScreenCount(), 3);
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "screen-002.png"));
+  const std::string err = Read(dir_ / "stderr");
+  const std::string said = "libpng16.so.16 introuvable";
+  ASSERT_NE(err.find(said), std::string::npos) << err;
+  EXPECT_EQ(err.find(said, err.find(said) + 1), std::string::npos) << err;
+}
+
 TEST_F(ProgramBinary, ScriptRunningOutEndsTheProgramCleanly) {
   ASSERT_EQ(RunScript("Right"), 0);
   EXPECT_EQ(ScreenCount(), 2);
