@@ -30,17 +30,19 @@ long=$(runs=5; mean_ms "$calc" "$here/inputs/copper_ammonia.json" --v "$copper10
 printf 'kemitrax-calc copper-ammonia 99999 points: %s ms (%s us a point)\n' "$long" \
   "$(echo "$long" | awk '{ printf "%.3f", $1 * 1000 / 99999 }')"
 
-# PHREEQC side: bench/inputs/NAME.pqi with the same titration, run with the
-# database bench/inputs/ideal.dat (activity coefficients 1), when present.
+# PHREEQC side: the same titrations written by phreeqc_inputs.sh, run with
+# the ideal database bench/inputs/ideal.dat (activity coefficients 1), in a
+# temporary folder (their selected output goes to the working folder).
 if command -v phreeqc > /dev/null 2>&1; then
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
+  "$here/phreeqc_inputs.sh" "$tmp"
   for name in copper_ammonia zinc_naoh; do
-    if [ -f "$here/inputs/$name.pqi" ] && [ -f "$here/inputs/ideal.dat" ]; then
-      printf 'phreeqc %s 248 points: %s ms\n' "$name" \
-        "$(mean_ms phreeqc "$here/inputs/$name.pqi" "$tmp/$name.out" "$here/inputs/ideal.dat")"
-    else
-      echo "phreeqc $name: no bench/inputs/$name.pqi and ideal.dat to run"
+    printf 'phreeqc %s 248 points: %s ms\n' "$name" \
+      "$(cd "$tmp" && mean_ms phreeqc "$name.pqi" "$name.out" "$here/inputs/ideal.dat")"
+    if grep -qi 'error' "$tmp/$name.out"; then
+      echo "phreeqc $name: errors, see its output:"
+      grep -i -m 5 'error' "$tmp/$name.out"
     fi
   done
 else
