@@ -3,6 +3,9 @@
 #ifndef KX_WASI
 #include <dlfcn.h>
 #include <png.h>
+#include <sys/stat.h>
+
+#include <csetjmp>
 #endif
 
 #include <cstdio>
@@ -93,28 +96,83 @@ constexpr const char* kPngLibrary = "libpng" KX_STR(PNG_LIBPNG_VER_DLLNUM) ".so.
 #undef KX_STR
 #undef KX_STR2
 
+#define KX_PNG_FUNCTIONS(X)                                                                              \
+  X(png_create_write_struct) X(png_create_info_struct) X(png_destroy_write_struct) X(png_init_io)       \
+  X(png_set_IHDR) X(png_set_PLTE) X(png_set_filter) X(png_set_compression_level) X(png_write_info)      \
+  X(png_write_row) X(png_write_end) X(png_get_error_ptr)
+
 struct PngLibrary {
-  decltype(&png_image_write_to_file) write = nullptr;
-  decltype(&png_image_free) free = nullptr;
+#define KX_PNG_POINTER(name) decltype(&::name) name = nullptr;
+  KX_PNG_FUNCTIONS(KX_PNG_POINTER)
+#undef KX_PNG_POINTER
+  bool ok = false;
 };
 
 const PngLibrary& Png() {
   static const PngLibrary lib = [] {
     PngLibrary l;
     void* handle = dlopen(kPngLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (handle) {
-      l.write = reinterpret_cast<decltype(l.write)>(dlsym(handle, "png_image_write_to_file"));
-      l.free = reinterpret_cast<decltype(l.free)>(dlsym(handle, "png_image_free"));
-    }
-    if (!l.write || !l.free) {
+    bool all = handle != nullptr;
+#define KX_PNG_LOOKUP(name)                                                        \
+  if (all) {                                                                       \
+    l.name = reinterpret_cast<decltype(l.name)>(dlsym(handle, #name));             \
+    all = l.name != nullptr;                                                       \
+  }
+    KX_PNG_FUNCTIONS(KX_PNG_LOOKUP)
+#undef KX_PNG_LOOKUP
+    if (!all) {
       const char* why = dlerror();
       std::fprintf(stderr, "kemitrax : %s introuvable (%s) : aucune image PNG ne sera écrite\n", kPngLibrary,
                    why ? why : "fonctions absentes");
-      l.write = nullptr;
     }
+    l.ok = all;
     return l;
   }();
   return lib;
+}
+#undef KX_PNG_FUNCTIONS
+
+// libpng reports errors through this handler, which must not return: back
+// to the setjmp of WriteRows. Warnings are not errors here.
+[[noreturn]] void PngError(png_structp png, png_const_charp) {
+  std::longjmp(*static_cast<std::jmp_buf*>(Png().png_get_error_ptr(png)), 1);
+}
+void PngWarning(png_structp, png_const_charp) {}
+
+// One picture into an open file: rows of `row_bytes` bytes, depth bits a
+// sample, a colour map of `ncolours` entries when there is one. Only plain
+// data lives across the setjmp, and nothing with a destructor is skipped
+// by the longjmp.
+bool WriteRows(std::FILE* f, int width, int height, int depth, const std::uint8_t* colourmap, int ncolours,
+               const std::uint8_t* rows, std::size_t row_bytes) {
+  const PngLibrary& lib = Png();
+  std::jmp_buf on_error;
+  png_structp png = lib.png_create_write_struct(PNG_LIBPNG_VER_STRING, &on_error, PngError, PngWarning);
+  if (!png) return false;
+  png_infop info = lib.png_create_info_struct(png);
+  if (!info || setjmp(on_error)) {
+    lib.png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  lib.png_init_io(png, f);
+  lib.png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
+                   colourmap ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  if (colourmap) {
+    for (int k = 0; k < ncolours; ++k)
+      palette[k] = png_color{colourmap[3 * k], colourmap[3 * k + 1], colourmap[3 * k + 2]};
+    lib.png_set_PLTE(png, info, palette, ncolours);
+  }
+  // Test pictures and screenshots are written often and read rarely: no
+  // filters and the fastest compression.
+  lib.png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  lib.png_set_compression_level(png, 1);
+  lib.png_write_info(png, info);
+  for (int y = 0; y < height; ++y) lib.png_write_row(png, rows + static_cast<std::size_t>(y) * row_bytes);
+  lib.png_write_end(png, nullptr);
+  lib.png_destroy_write_struct(&png, &info);
+  return true;
 }
 #endif
 
@@ -137,10 +195,10 @@ bool WritePng(const std::string& path, const RgbImage& image) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
     return false;
-  const PngLibrary& lib = Png();
-  if (!lib.write) return false;
-  // The screens have at most 16 colours: an indexed picture is a third of
-  // the bytes to compress. More than 256 colours fall back to RGB.
+  if (!Png().ok) return false;
+  // The screens have at most 16 colours: an indexed picture of 4 bits a
+  // pixel is a sixth of the bytes to compress. More than 256 colours fall
+  // back to RGB.
   std::vector<std::uint8_t> indices(image.pixels.size());
   std::uint32_t colours[256];
   int ncolours = 0;
@@ -164,16 +222,14 @@ bool WritePng(const std::string& path, const RgbImage& image) {
     }
     indices[i] = last_index;
   }
-  // The simplified libpng interface reports errors by its return value,
-  // without the longjmp of the classic one. Fast compression: these files
-  // are test pictures and screenshots, written often and read rarely.
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.flags = PNG_IMAGE_FLAG_FAST;
-  int ok = 0;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  // A half-written picture is removed, but only a plain file: the path may
+  // name a device.
+  struct stat st;
+  const bool plain = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+  bool ok;
+  const int w = image.width, h = image.height;
   if (indexed) {
     std::uint8_t colourmap[256 * 3];
     for (int k = 0; k < ncolours; ++k) {
@@ -181,9 +237,21 @@ bool WritePng(const std::string& path, const RgbImage& image) {
       colourmap[3 * k + 1] = static_cast<std::uint8_t>(colours[k] >> 8);
       colourmap[3 * k + 2] = static_cast<std::uint8_t>(colours[k]);
     }
-    png.format = PNG_FORMAT_RGB_COLORMAP;
-    png.colormap_entries = static_cast<png_uint_32>(ncolours);
-    ok = lib.write(&png, path.c_str(), 0, indices.data(), 0, colourmap);
+    if (ncolours <= 16) {
+      // Two pixels a byte, the first in the high half: half the bytes to compress.
+      const std::size_t row_bytes = (static_cast<std::size_t>(w) + 1) / 2;
+      std::vector<std::uint8_t> packed(row_bytes * h);
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t* in = &indices[static_cast<std::size_t>(y) * w];
+        std::uint8_t* out = &packed[static_cast<std::size_t>(y) * row_bytes];
+        int x = 0;
+        for (; x + 1 < w; x += 2) out[x / 2] = static_cast<std::uint8_t>(in[x] << 4 | in[x + 1]);
+        if (x < w) out[x / 2] = static_cast<std::uint8_t>(in[x] << 4);
+      }
+      ok = WriteRows(f, w, h, 4, colourmap, ncolours, packed.data(), row_bytes);
+    } else {
+      ok = WriteRows(f, w, h, 8, colourmap, ncolours, indices.data(), static_cast<std::size_t>(w));
+    }
   } else {
     std::vector<std::uint8_t> rgb(image.pixels.size() * 3);
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
@@ -192,11 +260,12 @@ bool WritePng(const std::string& path, const RgbImage& image) {
       rgb[3 * i + 1] = static_cast<std::uint8_t>(p >> 8);
       rgb[3 * i + 2] = static_cast<std::uint8_t>(p);
     }
-    png.format = PNG_FORMAT_RGB;
-    ok = lib.write(&png, path.c_str(), 0, rgb.data(), 0, nullptr);
+    ok = WriteRows(f, w, h, 8, nullptr, 0, rgb.data(), static_cast<std::size_t>(w) * 3);
   }
-  lib.free(&png);
-  return ok != 0;
+  // A failed close (a full disk) is a failed picture too.
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok && plain) std::remove(path.c_str());
+  return ok;
 #endif
 }
 

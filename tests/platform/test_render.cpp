@@ -491,8 +491,9 @@ TEST_F(Render, ShortPixelBufferIsDrawnBlack) {
 // ---- PNG files ----
 
 TEST(Png, WrittenFileReadsBackExactly) {
-  // A few colours (written indexed) and more than an index can hold
-  // (written as RGB): the same pixels either way.
+  // A few colours (written 4 bits a pixel, an odd width), up to 256 (8 bits
+  // a pixel) and more than an index can hold (written as RGB): the same
+  // pixels every way.
   RgbImage few;
   few.width = 3;
   few.height = 2;
@@ -501,7 +502,11 @@ TEST(Png, WrittenFileReadsBackExactly) {
   many.width = 20;
   many.height = 15;
   for (std::uint32_t i = 0; i < 300; ++i) many.pixels.push_back(i * 0x010203u & 0xFFFFFF);
-  for (const RgbImage* img : {&few, &many}) {
+  RgbImage some;
+  some.width = 8;
+  some.height = 5;
+  for (std::uint32_t i = 0; i < 40; ++i) some.pixels.push_back(i * 0x050301u);
+  for (const RgbImage* img : {&few, &some, &many}) {
     SCOPED_TRACE(img->width);
     ScratchDir dir;
     std::string path = dir.File("shot.png");
@@ -546,6 +551,11 @@ TEST(Png, RefusesWhatCannotBeWritten) {
   RgbImage inconsistent = img;
   inconsistent.pixels.resize(3);
   EXPECT_FALSE(WritePng(dir.File("bad.png"), inconsistent));
+  // A device that takes no bytes: refused, and the device left in place.
+  if (fs::exists("/dev/full")) {
+    EXPECT_FALSE(WritePng("/dev/full", img));
+    EXPECT_TRUE(fs::exists("/dev/full"));
+  }
 }
 
 }  // namespace
