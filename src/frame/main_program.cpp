@@ -1,5 +1,8 @@
 #include "frame/main_program.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "frame/startup.h"
 #include "frame/state.h"
 #include "frame/textui.h"
@@ -52,6 +55,21 @@ void SetAxisTitles() {
   for (int q = 1; q <= 11; ++q) AXY[q] = titles[q - 1];
 }
 
+namespace {
+
+// Every entry to zero, writing only rows that are not all zero bytes
+// already: at the program's start the store is all zero, and writing the
+// zeros anyway would fault in each of its pages (a quarter of the start).
+template <class Table>
+void ClearStore(Table& table) {
+  using Row = std::remove_reference_t<decltype(table[1])>;
+  static const Row zero{};
+  for (auto& row : table.v)
+    if (std::memcmp(&row, &zero, sizeof row) != 0) row = zero;
+}
+
+}  // namespace
+
 void StartProgram() {
   PP = true;
   PEG = true;
@@ -59,13 +77,10 @@ void StartProgram() {
   PBNOUV = true;
   FILTRE = 0;
   SetAxisTitles();
-  for (int i = 1; i <= 250; ++i)
-    for (int c = 1; c <= 20; ++c) {
-      XE[i][c] = 0;
-      YE[i][c] = 0;
-      XEI[i][c] = 0;
-      YEI[i][c] = 0;
-    }
+  ClearStore(XE);
+  ClearStore(YE);
+  ClearStore(XEI);
+  ClearStore(YEI);
   INITIALISE();
   INVERSE(false);
   ClrScr();
