@@ -18,6 +18,25 @@ constexpr double kTolStep = 1e-11;  // decades
 constexpr int kIterationLimit = 400;
 // A warm start that has not converged by then starts again from scratch.
 constexpr int kWarmIterationLimit = 100;
+// A whole Newton step at most this long (decades) may end the iteration
+// when the balances with its amounts are met at the point it reaches
+// (relative to their largest terms) and the set's conditions too.
+constexpr double kEarlyEndStep = 1e-2;
+constexpr double kEarlyBalance = 1e-11;
+constexpr double kEarlyCondition = 1e-12;
+// A precipitate of the set whose amount, relative to the terms of its
+// balances, is below kEarlyDropAmount at a step at most kEarlyDropStep long
+// is dropped before the minimum over the set is reached.
+constexpr double kEarlyDropStep = 1e-2;
+constexpr double kEarlyDropAmount = -1e-6;
+// A step along which the slope of the function has come up to this
+// fraction of its start is long enough.
+constexpr double kCurvature = 0.1;
+// A precipitate this close to saturation at a warm start (decades) starts
+// in the set: the stepwise method accepts a point at 1e-7 of it.
+constexpr double kSaturatedAtStart = 1e-6;
+// Saturation index allowed outside the set at the end of a warm start.
+constexpr double kFeasibleEnd = 1e-10;
 
 // The problem in compact form: variables are the logs of the components
 // solved (comp[k]); the others keep a fixed log (0 when off, the buffer pH
@@ -33,11 +52,16 @@ struct Problem {
   int sp_index[kMaxSpecies] = {};
   double lb[kMaxSpecies] = {};    // log constant with the fixed components folded in
   int ms[kMaxSpecies][kMaxVars] = {};
+  // The non-zero coefficients of each species: its variables and their coefficients.
+  int sp_terms[kMaxSpecies] = {};
+  int sp_var[kMaxSpecies][kMaxVars] = {};
+  double sp_coef[kMaxSpecies][kMaxVars] = {};
   int nq = 0;                     // candidate precipitates
   int p_index[kMaxSolids] = {};
   int a[kMaxSolids][kMaxVars] = {};
   double c[kMaxSolids] = {};      // saturation index = c + a.x
   double tot[kMaxVars] = {};
+  double log_kw = 0;
 };
 
 struct Eval {
@@ -52,6 +76,7 @@ struct Eval {
 bool Build(Problem& pb) {
   const SimulationState& s = *pb.s;
   const int nc = s.NC;
+  pb.log_kw = std::log10(s.KW);
   for (int i = 1; i <= nc; ++i) {
     pb.var_of[i] = -1;
     if (s.off[i] || (i == 1 && TAMPON)) {
@@ -78,6 +103,12 @@ bool Build(Problem& pb) {
         lb += coef * pb.fixed[i];
     }
     pb.lb[q] = lb;
+    for (int k = 0; k < pb.m; ++k) {
+      if (pb.ms[q][k] == 0) continue;
+      const int t = pb.sp_terms[q]++;
+      pb.sp_var[q][t] = k;
+      pb.sp_coef[q][t] = pb.ms[q][k];
+    }
   }
   for (int p = 1; p <= NPR; ++p) {
     // As in the presence test: a precipitate of nothing, or with a component
@@ -113,26 +144,26 @@ double SatIndex(const Problem& pb, int q, const double* x) {
 // Concentrations, balances (without the precipitated amounts) and
 // saturation indices at x.
 void Evaluate(const Problem& pb, const double* x, Eval& e) {
-  const SimulationState& s = *pb.s;
   for (int k = 0; k < pb.m; ++k) {
     e.conc[k] = Exp10(x[k] < 300 ? x[k] : 300);
     e.r[k] = pb.tot[k] - e.conc[k];
     e.sc[k] = std::fabs(pb.tot[k]) + e.conc[k];
   }
   for (int q = 0; q < pb.nsp; ++q) {
+    const int terms = pb.sp_terms[q];
+    const int* var = pb.sp_var[q];
+    const double* coef = pb.sp_coef[q];
     double ls = pb.lb[q];
-    for (int k = 0; k < pb.m; ++k) ls += pb.ms[q][k] * x[k];
+    for (int t = 0; t < terms; ++t) ls += coef[t] * x[var[t]];
     double cs = Exp10(ls < 300 ? ls : 300);
     e.cs[q] = cs;
-    for (int k = 0; k < pb.m; ++k) {
-      int coef = pb.ms[q][k];
-      if (coef == 0) continue;
-      e.r[k] -= coef * cs;
-      e.sc[k] += std::fabs(static_cast<double>(coef)) * cs;
+    for (int t = 0; t < terms; ++t) {
+      e.r[var[t]] -= coef[t] * cs;
+      e.sc[var[t]] += std::fabs(coef[t]) * cs;
     }
   }
   if (pb.proton >= 0) {
-    const double loh = std::log10(s.KW) - x[pb.proton];
+    const double loh = pb.log_kw - x[pb.proton];
     e.oh = Exp10(loh < 300 ? loh : 300);
     e.r[pb.proton] += e.oh;
     e.sc[pb.proton] += e.oh;
@@ -218,28 +249,48 @@ struct Factor {
 bool FactorHessian(const Problem& pb, const Eval& e, Factor& f, const double (*z)[kMaxVars] = nullptr,
                    int nz = 0) {
   constexpr int kRows = kMaxVars + kMaxSpecies + 1;
-  long double b[kRows][kMaxVars] = {};
+  long double b[kRows][kMaxVars];
   int rows = 0;
-  int m = pb.m;
-  for (int k = 0; k < m; ++k) b[rows++][k] = std::sqrt(static_cast<long double>(e.conc[k]));
-  for (int q = 0; q < pb.nsp; ++q) {
-    long double w = std::sqrt(static_cast<long double>(e.cs[q]));
-    if (w == 0) continue;
-    for (int k = 0; k < m; ++k) b[rows][k] = pb.ms[q][k] * w;
-    ++rows;
-  }
-  if (pb.proton >= 0) b[rows++][pb.proton] = -std::sqrt(static_cast<long double>(e.oh));
-  if (z) {
-    for (int i = 0; i < rows; ++i) {
-      long double row[kMaxVars];
-      for (int j = 0; j < nz; ++j) {
-        long double sum = 0;
-        for (int k = 0; k < m; ++k) sum += b[i][k] * z[j][k];
-        row[j] = sum;
-      }
-      for (int j = 0; j < m; ++j) b[i][j] = j < nz ? row[j] : 0;
+  const int m = z ? nz : pb.m;
+  // Row of B for a free component, a species and the hydroxide, times Z
+  // when given: each has a few non-zero coefficients.
+  for (int k = 0; k < pb.m; ++k) {
+    const long double w = std::sqrt(static_cast<long double>(e.conc[k]));
+    long double* row = b[rows++];
+    if (z) {
+      for (int j = 0; j < m; ++j) row[j] = w * z[j][k];
+    } else {
+      for (int j = 0; j < m; ++j) row[j] = 0;
+      row[k] = w;
     }
-    m = nz;
+  }
+  for (int q = 0; q < pb.nsp; ++q) {
+    const long double w = std::sqrt(static_cast<long double>(e.cs[q]));
+    if (w == 0) continue;
+    long double* row = b[rows++];
+    const int terms = pb.sp_terms[q];
+    const int* var = pb.sp_var[q];
+    const double* coef = pb.sp_coef[q];
+    if (z) {
+      for (int j = 0; j < m; ++j) {
+        long double sum = 0;
+        for (int t = 0; t < terms; ++t) sum += coef[t] * z[j][var[t]];
+        row[j] = w * sum;
+      }
+    } else {
+      for (int j = 0; j < m; ++j) row[j] = 0;
+      for (int t = 0; t < terms; ++t) row[var[t]] = coef[t] * w;
+    }
+  }
+  if (pb.proton >= 0) {
+    const long double w = -std::sqrt(static_cast<long double>(e.oh));
+    long double* row = b[rows++];
+    if (z) {
+      for (int j = 0; j < m; ++j) row[j] = w * z[j][pb.proton];
+    } else {
+      for (int j = 0; j < m; ++j) row[j] = 0;
+      row[pb.proton] = w;
+    }
   }
   f.m = m;
   for (int k = 0; k < m; ++k) {
@@ -370,21 +421,20 @@ bool NewtonStep(const Problem& pb, const Eval& e, const bool* set, double* dx, d
       for (int k = 0; k < m; ++k) dx[k] += dy[j] * basis[first_free + j][k];
   }
   // Amounts: (A A') n = A (R - H dx).
+  // H dx = ln 10 (C dx + sum over species of cs m (m.dx)), m the species' coefficients.
   double hdx[kMaxVars];
-  for (int k = 0; k < m; ++k) {
-    double sum = 0;
-    for (int l = 0; l < m; ++l) {
-      double h = 0;
-      for (int q = 0; q < pb.nsp; ++q)
-        if (pb.ms[q][k] != 0 && pb.ms[q][l] != 0) h += pb.ms[q][k] * pb.ms[q][l] * e.cs[q];
-      if (l == k) {
-        h += e.conc[k];
-        if (k == pb.proton) h += e.oh;
-      }
-      sum += kLn10 * h * dx[l];
-    }
-    hdx[k] = e.r[k] - sum;
+  for (int k = 0; k < m; ++k) hdx[k] = e.conc[k] * dx[k];
+  if (pb.proton >= 0) hdx[pb.proton] += e.oh * dx[pb.proton];
+  for (int q = 0; q < pb.nsp; ++q) {
+    const int terms = pb.sp_terms[q];
+    const int* var = pb.sp_var[q];
+    const double* coef = pb.sp_coef[q];
+    double along = 0;
+    for (int t = 0; t < terms; ++t) along += coef[t] * dx[var[t]];
+    along *= e.cs[q];
+    for (int t = 0; t < terms; ++t) hdx[var[t]] += coef[t] * along;
   }
+  for (int k = 0; k < m; ++k) hdx[k] = e.r[k] - kLn10 * hdx[k];
   double mat[kMaxRows][kMaxRows] = {};
   double rhs[kMaxRows] = {}, sol[kMaxRows] = {};
   for (int p = 0; p < ns; ++p) {
@@ -433,7 +483,8 @@ bool Independent(const Problem& pb, const bool* set, int q) {
 // Puts x back on the set's solubility conditions by the shortest move,
 // x += A'y with (A A') y = -g: the Newton step meets them only as far as
 // the step is accurate, which it is not along a direction H hardly bends.
-void Project(const Problem& pb, const bool* set, double* x) {
+// Whether x was moved.
+bool Project(const Problem& pb, const bool* set, double* x) {
   int members[kMaxSolids];
   int ns = 0;
   double worst = 0;
@@ -442,7 +493,7 @@ void Project(const Problem& pb, const bool* set, double* x) {
     members[ns++] = q;
     worst = std::fmax(worst, std::fabs(SatIndex(pb, q, x)));
   }
-  if (ns == 0 || worst <= 1e-13) return;
+  if (ns == 0 || worst <= 1e-13) return false;
   double mat[kMaxRows][kMaxRows] = {};
   double rhs[kMaxRows] = {}, y[kMaxRows] = {};
   for (int p = 0; p < ns; ++p) {
@@ -453,9 +504,17 @@ void Project(const Problem& pb, const bool* set, double* x) {
       mat[p][s] = dot;
     }
   }
-  if (!SolveLinear(ns, mat, rhs, y)) return;
+  if (!SolveLinear(ns, mat, rhs, y)) return false;
   for (int s = 0; s < ns; ++s)
     for (int k = 0; k < pb.m; ++k) x[k] += y[s] * pb.a[members[s]][k];
+  return true;
+}
+
+// Whether no precipitate outside the set is above saturation at x.
+bool Feasible(const Problem& pb, const double* x, const bool* set) {
+  for (int q = 0; q < pb.nq; ++q)
+    if (!set[q] && !(SatIndex(pb, q, x) <= kFeasibleEnd)) return false;
+  return true;
 }
 
 // Starting logs from the totals, lowered until no species exceeds the
@@ -522,41 +581,69 @@ bool MakeFeasible(const Problem& pb, double* x, const bool* set) {
   return true;
 }
 
-}  // namespace
+// The scaled amount of the most negative precipitate of the set below
+// limit (-1 if none): amounts relative to the terms of the balances they
+// enter.
+int MostNegative(const Problem& pb, const Eval& e, const bool* set, const double* n, double limit) {
+  int worst = -1;
+  double worst_value = limit;
+  for (int q = 0; q < pb.nq; ++q) {
+    if (!set[q] || !(n[q] < 0)) continue;
+    double scaled = 0;
+    for (int k = 0; k < pb.m; ++k) {
+      const double part = std::fabs(static_cast<double>(pb.a[q][k])) / e.sc[k];
+      if (part > scaled) scaled = part;
+    }
+    if (n[q] * scaled < worst_value) {
+      worst_value = n[q] * scaled;
+      worst = q;
+    }
+  }
+  return worst;
+}
 
-// The active-set iteration from a feasible x and an empty set.
+// The active-set iteration from a feasible x and a set whose conditions x
+// meets (or that Project puts it on without leaving the others).
 bool Iterate(const Problem& pb, double* x, bool* set, int iteration_limit, EquilibriumResult& res) {
   double n[kMaxSolids] = {};
-  Eval e;
+  Eval e, trial;
+  bool trial_at_x = false;  // trial holds the evaluation at x
+  // The last step was a whole short Newton step on an unchanged set: its
+  // amounts may already meet the balances at x.
+  bool after_newton = false;
+  bool dropped_early[kMaxSolids] = {};
   int stuck = 0;
   double last_big = 1e300;
   const int limit = res.iterations + iteration_limit;
   while (res.iterations < limit) {
     ++res.iterations;
-    Project(pb, set, x);
-    Evaluate(pb, x, e);
+    if (Project(pb, set, x) || !trial_at_x)
+      Evaluate(pb, x, e);
+    else
+      e = trial;
+    trial_at_x = false;
+    // Newton converges quadratically: after a short whole step the next
+    // would be far below kTolStep, and the balances with the amounts of
+    // the step taken show it without another factorisation.
+    if (after_newton && MostNegative(pb, e, set, n, -1e-12) < 0 &&
+        BalancesMet(pb, e, set, n, kEarlyBalance, kEarlyCondition)) {
+      res.ok = true;
+      break;
+    }
+    after_newton = false;
 
     // Newton step of the set: H dx + A' n = R, A dx = -g; n are the
     // precipitated amounts the step implies.
     double dx[kMaxVars];
     if (!NewtonStep(pb, e, set, dx, n)) return false;
     double big = 0;
-    for (int k = 0; k < pb.m; ++k) big = std::fmax(big, std::fabs(dx[k]));
+    for (int k = 0; k < pb.m; ++k)
+      if (std::fabs(dx[k]) > big) big = std::fabs(dx[k]);
 
     if (big <= kTolStep || stuck >= 8) {
       // Minimum over this set: drop the precipitate of most negative
       // amount, if any; otherwise this is the equilibrium.
-      int worst = -1;
-      double worst_value = -1e-12;
-      for (int q = 0; q < pb.nq; ++q) {
-        if (!set[q]) continue;
-        double scaled = 0;
-        for (int k = 0; k < pb.m; ++k) scaled = std::fmax(scaled, std::fabs(pb.a[q][k]) / e.sc[k]);
-        if (n[q] * scaled < worst_value) {
-          worst_value = n[q] * scaled;
-          worst = q;
-        }
-      }
+      const int worst = MostNegative(pb, e, set, n, -1e-12);
       if (worst < 0) {
         if (big > kTolStep && !BalancesMet(pb, e, set, n, 1e-10, 1e-10)) return false;
         res.ok = true;
@@ -566,6 +653,19 @@ bool Iterate(const Problem& pb, double* x, bool* set, int iteration_limit, Equil
       n[worst] = 0;
       stuck = 0;
       continue;
+    }
+    // Near the minimum over the set, an amount clearly negative stays so:
+    // the precipitate is dropped now rather than after the last steps to
+    // the minimum. Once a precipitate, so that the set cannot cycle.
+    if (big <= kEarlyDropStep) {
+      const int worst = MostNegative(pb, e, set, n, kEarlyDropAmount);
+      if (worst >= 0 && !dropped_early[worst]) {
+        dropped_early[worst] = true;
+        set[worst] = false;
+        n[worst] = 0;
+        stuck = 0;
+        continue;
+      }
     }
 
     // Longest step inside the constraints outside the set, at most two decades.
@@ -592,37 +692,66 @@ bool Iterate(const Problem& pb, double* x, bool* set, int iteration_limit, Equil
     }
     // The function is convex along the step: its slope there, -R.dx, rises
     // with the length. Take the whole length while it still descends,
-    // otherwise bisect for the point where it stops descending.
+    // otherwise search for the point where it stops descending: regula
+    // falsi on the slope (Illinois), a point kept only where the slope is
+    // still negative, so that the function has decreased.
     const double slope0 = -Slope(pb, e, dx);
     double taken = alpha;
-    Eval trial;
     double xt[kMaxVars];
     auto slope_at = [&](double length) {
       for (int k = 0; k < pb.m; ++k) xt[k] = x[k] + length * dx[k];
       Evaluate(pb, xt, trial);
       return -Slope(pb, trial, dx);
     };
-    if (slope0 < 0 && slope_at(alpha) > 0) {
-      double lo = 0, hi = alpha;
+    const double slope_end = slope0 < 0 ? slope_at(alpha) : 0;
+    bool trial_at_taken = slope0 < 0;
+    if (slope0 < 0 && slope_end > 0) {
+      double lo = 0, hi = alpha, slo = slope0, shi = slope_end;
+      int side = 0;
+      taken = -1;
       for (int tries = 0; tries < 40; ++tries) {
-        double mid = (lo + hi) / 2;
-        if (slope_at(mid) > 0)
-          hi = mid;
-        else
-          lo = mid;
+        double t = lo + (hi - lo) * (-slo / (shi - slo));
+        if (!(t > lo && t < hi)) t = (lo + hi) / 2;
+        const double st = slope_at(t);
+        if (st > 0) {
+          hi = t;
+          shi = st;
+          if (side == 1) slo /= 2;
+          side = 1;
+        } else {
+          lo = t;
+          slo = st;
+          if (side == -1) shi /= 2;
+          side = -1;
+          // Far enough along: the slope has lost most of its steepness.
+          if (st >= kCurvature * slope0) {
+            taken = t;
+            break;
+          }
+        }
         if (hi - lo < 1e-3 * hi) break;
       }
-      taken = lo > 0 ? lo : hi / 2;
+      if (taken < 0) {
+        taken = lo > 0 ? lo : hi / 2;
+        trial_at_taken = false;
+      }
       blocking = -1;
     }
     // An uphill step from rounding is still taken while the steps shrink.
     stuck = slope0 >= 0 && !(big < last_big / 2) ? stuck + 1 : 0;
     last_big = big;
-    for (int k = 0; k < pb.m; ++k) x[k] += taken * dx[k];
+    if (trial_at_taken)
+      for (int k = 0; k < pb.m; ++k) x[k] = xt[k];
+    else
+      for (int k = 0; k < pb.m; ++k) x[k] += taken * dx[k];
+    trial_at_x = trial_at_taken;
+    after_newton = taken == 1 && blocking < 0 && big <= kEarlyEndStep;
     if (blocking >= 0 && Independent(pb, set, blocking)) set[blocking] = true;
   }
   return res.ok;
 }
+
+}  // namespace
 
 EquilibriumResult SolveEquilibrium(const Tab<double, 1, kMaxComponents>& start, bool warm) {
   const SimulationState& s = g_state.simulation;
@@ -633,24 +762,64 @@ EquilibriumResult SolveEquilibrium(const Tab<double, 1, kMaxComponents>& start, 
 
   double x[kMaxVars] = {};
   bool set[kMaxSolids] = {};
-  ColdStart(pb, x);
   bool solved = false;
+  bool cold = !warm;
+  if (pb.m == 0) {
+    // Nothing left to solve (a buffer and no constituent): the fixed logs
+    // are the solution unless a precipitate of them is above saturation.
+    solved = Feasible(pb, x, set);
+    warm = cold = false;
+  }
   if (warm) {
-    // Components off at the previous volume keep their cold start. The set
-    // starts empty: the precipitates come back as the steps meet them,
-    // which keeps every iterate inside the constraints outside the set.
+    // Components off at the previous volume keep their cold start.
+    bool all_started = true;
+    for (int k = 0; k < pb.m; ++k) {
+      double l = start[pb.comp[k]];
+      if (!(l != 0 && std::isfinite(l))) all_started = false;
+    }
+    if (!all_started) ColdStart(pb, x);
     for (int k = 0; k < pb.m; ++k) {
       double l = start[pb.comp[k]];
       if (l != 0 && std::isfinite(l)) x[k] = l;
     }
-    solved = MakeFeasible(pb, x, set) && Iterate(pb, x, set, kWarmIterationLimit, res);
+    double x0[kMaxVars];
+    for (int k = 0; k < pb.m; ++k) x0[k] = x[k];
+    // First with the precipitates saturated at the start, those of the
+    // previous point: from the neighbouring volume the set rarely changes,
+    // and each precipitate met by a step costs an iteration. That start can
+    // lie outside a constraint the set does not hold, which the iteration
+    // does not repair: such an end is not taken.
+    int saturated = 0;
+    for (int q = 0; q < pb.nq; ++q)
+      if (std::fabs(SatIndex(pb, q, x)) <= kSaturatedAtStart && Independent(pb, set, q)) {
+        set[q] = true;
+        ++saturated;
+      }
+    if (saturated > 0) {
+      Project(pb, set, x);
+      solved = MakeFeasible(pb, x, set) && Iterate(pb, x, set, kWarmIterationLimit, res) && Feasible(pb, x, set);
+      if (!solved) {
+        for (int q = 0; q < kMaxSolids; ++q) set[q] = false;
+        for (int k = 0; k < pb.m; ++k) x[k] = x0[k];
+        res.ok = false;
+      }
+    }
+    // Then with an empty set: the precipitates come back as the steps meet
+    // them, which keeps every iterate inside the constraints outside the set.
     if (!solved) {
-      // Once more from scratch.
-      for (int q = 0; q < kMaxSolids; ++q) set[q] = false;
-      ColdStart(pb, x);
+      solved = MakeFeasible(pb, x, set) && Iterate(pb, x, set, kWarmIterationLimit, res);
+      if (!solved) {
+        // Once more from scratch.
+        for (int q = 0; q < kMaxSolids; ++q) set[q] = false;
+        res.ok = false;
+        cold = true;
+      }
     }
   }
-  if (!solved) solved = MakeFeasible(pb, x, set) && Iterate(pb, x, set, kIterationLimit, res);
+  if (cold) {
+    ColdStart(pb, x);
+    solved = MakeFeasible(pb, x, set) && Iterate(pb, x, set, kIterationLimit, res);
+  }
   res.ok = solved;
   if (!res.ok) return res;
   for (int i = 1; i <= kMaxComponents; ++i) res.L[i] = 0;
@@ -697,68 +866,163 @@ bool CheckEquilibrium(const Tab<double, 1, kMaxComponents>& L, const Tab<bool, 1
 
 bool PrecipitatedAmountsHold(int rows, int solids, const double* rest, const double* scale,
                              const int (*coef)[kMaxComponents], double rel) {
+  // Called at every point the stepwise method converges to: kept to plain
+  // loops over fixed arrays, columns stored by solid, no library calls.
+  double base[kMaxComponents];
+  for (int k = 0; k < rows; ++k) base[k] = scale[k] > 0 ? scale[k] : 1e-300;
+  if (solids == 0) {
+    for (int k = 0; k < rows; ++k)
+      if (!(std::fabs(rest[k]) <= rel * base[k])) return false;
+    return true;
+  }
   double n[kMaxSolids] = {};
   double weight[kMaxComponents];
-  for (int k = 0; k < rows; ++k) weight[k] = scale[k] > 0 ? scale[k] : 1e-300;
+  for (int k = 0; k < rows; ++k) weight[k] = base[k];
+  // Each solid's non-zero coefficients (a solid has two or three): the sums
+  // below add the same terms in the same order as over every row.
+  double c[kMaxSolids][kMaxComponents];
+  int row_of[kMaxSolids][kMaxComponents], entries[kMaxSolids];
+  for (int q = 0; q < solids; ++q) {
+    int t = 0;
+    for (int k = 0; k < rows; ++k) {
+      if (coef[q][k] == 0) continue;
+      c[q][t] = coef[q][k];
+      row_of[q][t++] = k;
+    }
+    entries[q] = t;
+  }
   // Whether the amounts n meet the conditions, relative to the rows' terms
   // with the precipitated ones (weight, set here).
   auto meets = [&] {
+    double r[kMaxComponents];
     for (int k = 0; k < rows; ++k) {
-      weight[k] = scale[k] > 0 ? scale[k] : 1e-300;
-      for (int q = 0; q < solids; ++q) weight[k] += std::fabs(coef[q][k] * n[q]);
+      weight[k] = base[k];
+      r[k] = rest[k];
     }
+    for (int q = 0; q < solids; ++q)
+      for (int t = 0; t < entries[q]; ++t) {
+        const double held = c[q][t] * n[q];
+        weight[row_of[q][t]] += std::fabs(held);
+        r[row_of[q][t]] -= held;
+      }
     for (int q = 0; q < solids; ++q) {
+      if (!(n[q] < 0)) continue;  // only a negative amount can fail the test below
       double size = 0;
-      for (int k = 0; k < rows; ++k) size = std::fmax(size, std::fabs(static_cast<double>(coef[q][k])) / weight[k]);
+      for (int t = 0; t < entries[q]; ++t) {
+        const double part = std::fabs(c[q][t]) / weight[row_of[q][t]];
+        if (part > size) size = part;
+      }
       if (n[q] * size < -rel) return false;  // a negative amount would be precipitated
     }
-    for (int k = 0; k < rows; ++k) {
-      double r = rest[k];
-      for (int q = 0; q < solids; ++q) r -= coef[q][k] * n[q];
-      if (!(std::fabs(r) <= rel * weight[k])) return false;
-    }
+    for (int k = 0; k < rows; ++k)
+      if (!(std::fabs(r[k]) <= rel * weight[k])) return false;
     return true;
   };
-  if (solids == 0) return meets();
+  // The common case first: independent solids whose amounts the normal
+  // equations of the weighted fit give well enough, columns scaled to unit
+  // length. Only a pass of meets() is taken from it; a fit it cannot make
+  // or whose amounts fail goes through the reflections below from the
+  // start.
+  if (solids <= rows) {
+    double iw[kMaxComponents], b[kMaxComponents];
+    for (int k = 0; k < rows; ++k) {
+      iw[k] = 1 / base[k];
+      b[k] = rest[k] * iw[k];
+    }
+    // Scaled columns, dense (dot products run over one solid's entries).
+    double a[kMaxSolids][kMaxComponents] = {};
+    double unit[kMaxSolids], g[kMaxSolids][kMaxSolids], y[kMaxSolids];
+    bool usable = true;
+    for (int q = 0; q < solids && usable; ++q) {
+      double norm2 = 0;
+      for (int t = 0; t < entries[q]; ++t) {
+        const double v = c[q][t] * iw[row_of[q][t]];
+        a[q][row_of[q][t]] = v;
+        norm2 += v * v;
+      }
+      usable = norm2 > 0 && norm2 < 1e300;
+      unit[q] = usable ? 1 / std::sqrt(norm2) : 0;
+      for (int t = 0; t < entries[q]; ++t) a[q][row_of[q][t]] *= unit[q];
+    }
+    // Cholesky factor of the Gram matrix (lower part), a pivot below 1e-10
+    // of its diagonal of 1 standing for a dependent solid.
+    for (int q = 0; q < solids && usable; ++q) {
+      for (int p = 0; p <= q; ++p) {
+        double dot = 0;
+        for (int t = 0; t < entries[q]; ++t) dot += a[q][row_of[q][t]] * a[p][row_of[q][t]];
+        for (int j = 0; j < p; ++j) dot -= g[q][j] * g[p][j];
+        if (p < q) {
+          g[q][p] = dot / g[p][p];
+        } else {
+          usable = dot > 1e-10;
+          g[q][q] = usable ? std::sqrt(dot) : 1;
+        }
+      }
+      double dot = 0;
+      for (int t = 0; t < entries[q]; ++t) dot += a[q][row_of[q][t]] * b[row_of[q][t]];
+      for (int j = 0; j < q; ++j) dot -= g[q][j] * y[j];
+      y[q] = dot / g[q][q];
+    }
+    if (usable) {
+      bool finite = true;
+      for (int q = solids - 1; q >= 0; --q) {
+        double sum = y[q];
+        for (int j = q + 1; j < solids; ++j) sum -= g[j][q] * y[j];
+        y[q] = sum / g[q][q];
+        n[q] = y[q] * unit[q];
+        finite = finite && std::isfinite(n[q]);
+      }
+      if (finite && meets()) return true;
+    }
+    for (int q = 0; q < solids; ++q) n[q] = 0;
+    for (int k = 0; k < rows; ++k) weight[k] = base[k];
+  }
   // Weighted least squares by Householder reflections, rows divided by
   // their terms so that each is fitted relative to its own size; when that
   // fails, once more with the precipitated terms the first amounts add to
   // the rows (a precipitated hydroxide can hold far more protons than
   // their total).
   for (int pass = 0; pass < 2; ++pass) {
-    double a[kMaxComponents][kMaxSolids], b[kMaxComponents];
-    for (int k = 0; k < rows; ++k) {
-      b[k] = rest[k] / weight[k];
-      for (int q = 0; q < solids; ++q) a[k][q] = coef[q][k] / weight[k];
-    }
+    double a[kMaxSolids][kMaxComponents], b[kMaxComponents];
+    for (int k = 0; k < rows; ++k) b[k] = rest[k] / weight[k];
+    for (int q = 0; q < solids; ++q)
+      for (int k = 0; k < rows; ++k) a[q][k] = coef[q][k] / weight[k];
     int pivot_of[kMaxSolids], pivots = 0;
     for (int q = 0; q < solids; ++q) {
       n[q] = 0;
       const int r = pivots;
+      if (r >= rows) continue;
+      double* col = a[q];
       double size = 0, left = 0;
       for (int k = 0; k < rows; ++k) size += static_cast<double>(coef[q][k]) * coef[q][k] / (weight[k] * weight[k]);
-      for (int k = r; k < rows; ++k) left += a[k][q] * a[k][q];
+      for (int k = r; k < rows; ++k) left += col[k] * col[k];
       // A solid whose coefficients follow from those before it: its amount
       // is not determined by the balances and is left at 0.
-      if (r >= rows || !(left > 1e-24 * size)) continue;
-      const double alpha = a[r][q] > 0 ? -std::sqrt(left) : std::sqrt(left);
-      double v[kMaxComponents] = {};
-      for (int k = r; k < rows; ++k) v[k] = a[k][q];
+      if (!(left > 1e-24 * size)) continue;
+      const double alpha = col[r] > 0 ? -std::sqrt(left) : std::sqrt(left);
+      double v[kMaxComponents];
+      for (int k = r; k < rows; ++k) v[k] = col[k];
       v[r] -= alpha;
       double vv = 0;
       for (int k = r; k < rows; ++k) vv += v[k] * v[k];
-      for (int j = q; j <= solids; ++j) {
-        double dot = 0;
-        for (int k = r; k < rows; ++k) dot += v[k] * (j < solids ? a[k][j] : b[k]);
+      // The reflection of the solid's own column: only its pivot is used
+      // from here on.
+      double dot = 0;
+      for (int k = r; k < rows; ++k) dot += v[k] * col[k];
+      col[r] -= 2 * dot / vv * v[r];
+      for (int j = q + 1; j <= solids; ++j) {
+        double* other = j < solids ? a[j] : b;
+        dot = 0;
+        for (int k = r; k < rows; ++k) dot += v[k] * other[k];
         const double f = 2 * dot / vv;
-        for (int k = r; k < rows; ++k) (j < solids ? a[k][j] : b[k]) -= f * v[k];
+        for (int k = r; k < rows; ++k) other[k] -= f * v[k];
       }
       pivot_of[pivots++] = q;
     }
     for (int r = pivots - 1; r >= 0; --r) {
       double sum = b[r];
-      for (int j = r + 1; j < pivots; ++j) sum -= a[r][pivot_of[j]] * n[pivot_of[j]];
-      n[pivot_of[r]] = sum / a[r][pivot_of[r]];
+      for (int j = r + 1; j < pivots; ++j) sum -= a[pivot_of[j]][r] * n[pivot_of[j]];
+      n[pivot_of[r]] = sum / a[pivot_of[r]][r];
       if (!std::isfinite(n[pivot_of[r]])) return false;
     }
     if (meets()) return true;

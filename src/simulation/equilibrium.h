@@ -24,8 +24,9 @@ struct EquilibriumResult {
 
 // Solves at the totals, species and components in use set by TotalsAt.
 // start gives the logs to start from where warm is set (components off at
-// the previous volume start from their total); a warm start that fails is
-// followed by one from scratch.
+// the previous volume start from their total), the precipitates saturated
+// there starting in the set; a warm start that fails is followed by one
+// with an empty set, then by one from scratch.
 EquilibriumResult SolveEquilibrium(const Tab<double, 1, kMaxComponents>& start, bool warm);
 
 // Checks a solution held in L and present against the totals: every

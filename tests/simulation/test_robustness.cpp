@@ -83,5 +83,61 @@ TEST(Robustness, RandomSystemsConverge) {
   EXPECT_EQ(total.points, 300 * 30);
 }
 
+// The second method alone at every point the stepwise method solved,
+// started from the previous point's solution as the solver starts it (its
+// precipitates first in the set): the same precipitates and every balance
+// met, including where nothing is left to solve (a buffer with every
+// constituent absent) and where the set changes between the two volumes.
+struct SecondMethodCount {
+  int compared = 0;
+  int set_changes = 0;
+};
+
+void CompareSecondMethod(const SystemSpec& spec, int points, SecondMethodCount& count) {
+  ResetState();
+  ASSERT_TRUE(testsys::Prepare(spec));
+  SimulationState& sim = g_state.simulation;
+  sim.init = true;
+  Tab<double, 1, kMaxComponents> previous;
+  Tab<bool, 1, 6> previous_present;
+  bool have_previous = false;
+  for (int k = 1; k <= points; ++k) {
+    const double v = sim.Vmax * k / points;
+    SolveResult r = SolveAt(v);
+    sim.init = false;
+    if (!r.converged()) {
+      have_previous = false;
+      sim.init = true;
+      continue;
+    }
+    const Tab<double, 1, kMaxComponents> logs = sim.L;
+    if (have_previous) {
+      ASSERT_TRUE(TotalsAt(v));
+      EquilibriumResult eq = SolveEquilibrium(previous, true);
+      ASSERT_TRUE(eq.ok) << "volume " << v;
+      EXPECT_TRUE(eq.present == r.present) << "volume " << v;
+      EXPECT_TRUE(CheckEquilibrium(eq.L, eq.present, 1e-9)) << "volume " << v;
+      ++count.compared;
+      count.set_changes += !(previous_present == r.present);
+    }
+    previous = logs;
+    previous_present = r.present;
+    have_previous = true;
+  }
+}
+
+TEST(Robustness, SecondMethodFromThePreviousPointAgreesWithTheStepwiseMethod) {
+  SecondMethodCount count;
+  for (SystemSpec (*make)() : {testsys::ThreeMetalsSixSolids, testsys::MohrTitration, testsys::ZincNaOH}) {
+    CompareSecondMethod(make(), 248, count);
+  }
+  for (int seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    CompareSecondMethod(testsys::RandomSystem(static_cast<std::uint64_t>(seed)), 30, count);
+  }
+  EXPECT_GT(count.compared, 8000);
+  EXPECT_GT(count.set_changes, 10);
+}
+
 }  // namespace
 }  // namespace kx

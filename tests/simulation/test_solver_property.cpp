@@ -47,6 +47,9 @@ TEST(SolverProperty, PrecipitatedAmountsHoldOnlyForNonNegativeAmountsThatMeetEve
       // A hydroxide and a protonated salt: their protons cancel in a proton
       // total of 0 whose dissolved terms are tiny.
       {"protons of two solids cancel", 2, 2, {5.77e-6, 0.609747}, {5.77e-6, 0.609747}, {{-1, 1}, {2, 2}}, true},
+      // Two solids of the same coefficients: the balances fix only their sum.
+      {"MX2 twice", 2, 2, {1e-4, 2e-4}, {2e-4, 3e-4}, {{1, 2}, {1, 2}}, true},
+      {"MX2 twice, short on X", 2, 2, {1e-4, 1.9e-4}, {2e-4, 3e-4}, {{1, 2}, {1, 2}}, false},
   };
   for (const Case& c : cases) {
     int coef[6][kMaxComponents] = {};

@@ -1,0 +1,49 @@
+// Fixed work for instruction counts (valgrind --tool=callgrind), which are
+// repeatable where timings on a shared machine are not: runs 248-volume
+// titrations of one system in order from the previous point, as
+// BM_Titration248 does, a fixed number of times.
+// Usage: solver_instructions [system=three_metals] [runs=20]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "simulation/solver.h"
+#include "simulation/system_spec.h"
+#include "simulation/systems.h"
+
+using namespace kx;
+
+int main(int argc, char** argv) {
+  const char* name = argc > 1 ? argv[1] : "three_metals";
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
+  SystemSpec (*system)() = nullptr;
+  if (std::strcmp(name, "three_metals") == 0) system = testsys::ThreeMetalsSixSolids;
+  if (std::strcmp(name, "copper_ammonia") == 0) system = testsys::CopperAmmonia;
+  if (std::strcmp(name, "zinc_naoh") == 0) system = testsys::ZincNaOH;
+  if (system == nullptr) {
+    std::fprintf(stderr, "solver_instructions: systems are three_metals, copper_ammonia, zinc_naoh\n");
+    return 2;
+  }
+  ResetState();
+  if (!testsys::Prepare(system())) {
+    std::fprintf(stderr, "solver_instructions: system refused\n");
+    return 1;
+  }
+  SimulationState& sim = g_state.simulation;
+  int failures = 0, second = 0;
+  long iterations = 0;
+  for (int r = 0; r < runs; ++r) {
+    PrepareRun(1);
+    for (int k = 1; k <= 248; ++k) {
+      SolveResult res = SolveAt(sim.Vmax * k / 248);
+      sim.init = false;
+      failures += !res.converged();
+      second += res.second_method;
+      iterations += res.iterations;
+    }
+  }
+  std::printf("%s: %d runs, failures %d, second/run %.2f, iter/pt %.4f\n", name, runs, failures,
+              runs > 0 ? static_cast<double>(second) / runs : 0.0,
+              runs > 0 ? static_cast<double>(iterations) / (248.0 * runs) : 0.0);
+  return failures == 0 ? 0 : 1;
+}
