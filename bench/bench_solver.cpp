@@ -1,11 +1,13 @@
 // The equilibrium solver: one solve, a 248-volume titration solved in order
 // from the previous point as the sweep does it, and the closed-form curve of
-// 150 pH steps of an acid-base system.
+// 150 pH steps of an acid-base system; and the calculator's number output.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "simulation/number_text.h"
 #include "simulation/solver.h"
@@ -100,6 +102,43 @@ void BM_Numbers(benchmark::State& state, bool fast) {
 }
 BENCHMARK_CAPTURE(BM_Numbers, format_g10, true);
 BENCHMARK_CAPTURE(BM_Numbers, to_chars, false);
+
+// The numbers of a 248-volume copper-ammonia curve as the calculator writes
+// its rows (volume, pH, logs, concentrations), one after the other into one
+// buffer: magnitudes that drift from row to row, as in a real run.
+void BM_CurveNumbers(benchmark::State& state, bool fast) {
+  Load(testsys::CopperAmmonia);
+  SimulationState& sim = g_state.simulation;
+  std::vector<double> numbers;
+  PrepareRun(1);
+  for (int k = 1; k <= 248; ++k) {
+    const double v = sim.Vmax * k / 248;
+    SolveAt(v);
+    sim.init = false;
+    numbers.push_back(v);
+    const double h = sim.speciation[1].conc;
+    numbers.push_back(h > 0 ? -std::log10(h) : INFINITY);
+    for (int i = 1; i <= sim.NC; ++i) {
+      const double c = sim.speciation[i].conc;
+      numbers.push_back(c > 0 ? std::log10(c) : -INFINITY);
+    }
+    numbers.push_back(sim.OH);
+    for (int sp = 1; sp <= sim.NS; ++sp) numbers.push_back(sim.speciation[sim.NC + sp].conc);
+  }
+  std::vector<char> text(numbers.size() * 32);
+  for (auto _ : state) {
+    char* p = text.data();
+    for (double x : numbers)
+      p = fast ? FormatG10(p, x) : std::to_chars(p, p + 32, x, std::chars_format::general, 10).ptr;
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns/number"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(numbers.size()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_CurveNumbers, format_g10, true);
+BENCHMARK_CAPTURE(BM_CurveNumbers, to_chars, false);
 
 #define KX_SYSTEM_BENCH(fn, name, system) \
   BENCHMARK_CAPTURE(fn, name, testsys::system)->Unit(benchmark::kMicrosecond)

@@ -158,12 +158,26 @@ void PrintHeader(const std::vector<int>& slots) {
   std::printf("%s\n", line.c_str());
 }
 
-// Rows are built in one buffer kept from row to row: numbers need no CSV
-// quoting, and a long curve spends much of its time here. A row has at most
-// 2 + 7 + 1 + 36 numbers of at most 32 characters and 6 flags.
+// Rows are built straight into one output buffer and written a quarter
+// megabyte at a time (a long curve is some 20 MB of text, and stdout's own
+// buffer would take 4 KB a write): numbers need no CSV quoting, and a long
+// curve spends much of its time here. A row has at most 2 + 7 + 1 + 36
+// numbers of at most 32 characters and 6 flags.
+constexpr std::size_t kRowRoom = 64 * 32;
+char row_output[1 << 18];
+std::size_t row_output_used = 0;
+
+// Writes out the rows built so far; before anything goes to stderr, so
+// that a message stays after the rows before it.
+void FlushRows() {
+  std::fwrite(row_output, 1, row_output_used, stdout);
+  row_output_used = 0;
+}
+
 void PrintRow(double v) {
-  static char line[64 * 32];
+  if (row_output_used > sizeof row_output - kRowRoom) FlushRows();
   const SimulationState& s = g_state.simulation;
+  char* const line = row_output + row_output_used;
   char* p = line;
   auto number = [&p](double x) { p = FormatG10(p, x); };
   double h = s.speciation[1].conc;
@@ -186,7 +200,7 @@ void PrintRow(double v) {
     *p++ = s.present[k] ? '1' : '0';
   }
   *p++ = '\n';
-  std::fwrite(line, 1, static_cast<std::size_t>(p - line), stdout);
+  row_output_used += static_cast<std::size_t>(p - line);
 }
 
 int Calculate(const std::string& path, Range vrange, Range phrange) {
@@ -268,6 +282,7 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
       }
       PrintRow(r.v);
     }
+    FlushRows();
     if (skipped > 0)
       std::fprintf(stderr, "kemitrax-calc : %d pH hors de la titration (volume hors de 0..Vmax) non écrits\n", skipped);
     return 0;
@@ -284,11 +299,13 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
     double v = vrange.at(k);
     if (!solve(v)) {
       ++failures;
+      FlushRows();
       std::fprintf(stderr, "kemitrax-calc : pas de convergence à v = %g ml (ligne non écrite)\n", v);
       continue;
     }
     PrintRow(v);
   }
+  FlushRows();
   return failures > 0 ? 1 : 0;
 }
 

@@ -1,46 +1,266 @@
 #include "simulation/number_text.h"
 
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace kx {
 namespace {
 
-// 10^k, k = 0..27: exact in the 64-bit significand of long double (5^27 < 2^64).
-constexpr int kExactPowers = 27;
-constexpr long double kPow10[kExactPowers + 1] = {
-    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-    1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+// The rounding below relies on every double operation being rounded once
+// to double (no wider intermediate precision), in the order written.
+static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must round to double");
+#ifdef __FAST_MATH__
+#error "number_text.cpp needs exact IEEE double arithmetic: build it without -ffast-math"
+#endif
 
-// a * 10^k, each step one exactly rounded long double operation by an
-// exact power: the relative error is at most 2^-64 a step.
-long double Scaled(double a, int k) {
-  long double y = a;
-  while (k > 0) {
-    int j = k < kExactPowers ? k : kExactPowers;
-    y *= kPow10[j];
-    k -= j;
-  }
-  while (k < 0) {
-    int j = -k < kExactPowers ? -k : kExactPowers;
-    y /= kPow10[j];
-    k += j;
-  }
-  return y;
+// 10^j for j = -299..308, each the double nearest to it (decimal literals
+// are converted with correct rounding). The fast path covers the decimal
+// exponents of this range; the few numbers outside it (below 2^-993, about
+// 1.5e-299, with the subnormals) go to to_chars.
+constexpr int kMinPow = -299;
+constexpr int kMaxPow = 308;
+constexpr double kPow10[] = {
+    1e-299, 1e-298, 1e-297, 1e-296, 1e-295, 1e-294, 1e-293, 1e-292, 1e-291, 1e-290,
+    1e-289, 1e-288, 1e-287, 1e-286, 1e-285, 1e-284, 1e-283, 1e-282, 1e-281, 1e-280,
+    1e-279, 1e-278, 1e-277, 1e-276, 1e-275, 1e-274, 1e-273, 1e-272, 1e-271, 1e-270,
+    1e-269, 1e-268, 1e-267, 1e-266, 1e-265, 1e-264, 1e-263, 1e-262, 1e-261, 1e-260,
+    1e-259, 1e-258, 1e-257, 1e-256, 1e-255, 1e-254, 1e-253, 1e-252, 1e-251, 1e-250,
+    1e-249, 1e-248, 1e-247, 1e-246, 1e-245, 1e-244, 1e-243, 1e-242, 1e-241, 1e-240,
+    1e-239, 1e-238, 1e-237, 1e-236, 1e-235, 1e-234, 1e-233, 1e-232, 1e-231, 1e-230,
+    1e-229, 1e-228, 1e-227, 1e-226, 1e-225, 1e-224, 1e-223, 1e-222, 1e-221, 1e-220,
+    1e-219, 1e-218, 1e-217, 1e-216, 1e-215, 1e-214, 1e-213, 1e-212, 1e-211, 1e-210,
+    1e-209, 1e-208, 1e-207, 1e-206, 1e-205, 1e-204, 1e-203, 1e-202, 1e-201, 1e-200,
+    1e-199, 1e-198, 1e-197, 1e-196, 1e-195, 1e-194, 1e-193, 1e-192, 1e-191, 1e-190,
+    1e-189, 1e-188, 1e-187, 1e-186, 1e-185, 1e-184, 1e-183, 1e-182, 1e-181, 1e-180,
+    1e-179, 1e-178, 1e-177, 1e-176, 1e-175, 1e-174, 1e-173, 1e-172, 1e-171, 1e-170,
+    1e-169, 1e-168, 1e-167, 1e-166, 1e-165, 1e-164, 1e-163, 1e-162, 1e-161, 1e-160,
+    1e-159, 1e-158, 1e-157, 1e-156, 1e-155, 1e-154, 1e-153, 1e-152, 1e-151, 1e-150,
+    1e-149, 1e-148, 1e-147, 1e-146, 1e-145, 1e-144, 1e-143, 1e-142, 1e-141, 1e-140,
+    1e-139, 1e-138, 1e-137, 1e-136, 1e-135, 1e-134, 1e-133, 1e-132, 1e-131, 1e-130,
+    1e-129, 1e-128, 1e-127, 1e-126, 1e-125, 1e-124, 1e-123, 1e-122, 1e-121, 1e-120,
+    1e-119, 1e-118, 1e-117, 1e-116, 1e-115, 1e-114, 1e-113, 1e-112, 1e-111, 1e-110,
+    1e-109, 1e-108, 1e-107, 1e-106, 1e-105, 1e-104, 1e-103, 1e-102, 1e-101, 1e-100,
+    1e-99, 1e-98, 1e-97, 1e-96, 1e-95, 1e-94, 1e-93, 1e-92, 1e-91, 1e-90,
+    1e-89, 1e-88, 1e-87, 1e-86, 1e-85, 1e-84, 1e-83, 1e-82, 1e-81, 1e-80,
+    1e-79, 1e-78, 1e-77, 1e-76, 1e-75, 1e-74, 1e-73, 1e-72, 1e-71, 1e-70,
+    1e-69, 1e-68, 1e-67, 1e-66, 1e-65, 1e-64, 1e-63, 1e-62, 1e-61, 1e-60,
+    1e-59, 1e-58, 1e-57, 1e-56, 1e-55, 1e-54, 1e-53, 1e-52, 1e-51, 1e-50,
+    1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40,
+    1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30,
+    1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20,
+    1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10,
+    1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,
+    1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+    1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20,
+    1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30,
+    1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40,
+    1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50,
+    1e51, 1e52, 1e53, 1e54, 1e55, 1e56, 1e57, 1e58, 1e59, 1e60,
+    1e61, 1e62, 1e63, 1e64, 1e65, 1e66, 1e67, 1e68, 1e69, 1e70,
+    1e71, 1e72, 1e73, 1e74, 1e75, 1e76, 1e77, 1e78, 1e79, 1e80,
+    1e81, 1e82, 1e83, 1e84, 1e85, 1e86, 1e87, 1e88, 1e89, 1e90,
+    1e91, 1e92, 1e93, 1e94, 1e95, 1e96, 1e97, 1e98, 1e99, 1e100,
+    1e101, 1e102, 1e103, 1e104, 1e105, 1e106, 1e107, 1e108, 1e109, 1e110,
+    1e111, 1e112, 1e113, 1e114, 1e115, 1e116, 1e117, 1e118, 1e119, 1e120,
+    1e121, 1e122, 1e123, 1e124, 1e125, 1e126, 1e127, 1e128, 1e129, 1e130,
+    1e131, 1e132, 1e133, 1e134, 1e135, 1e136, 1e137, 1e138, 1e139, 1e140,
+    1e141, 1e142, 1e143, 1e144, 1e145, 1e146, 1e147, 1e148, 1e149, 1e150,
+    1e151, 1e152, 1e153, 1e154, 1e155, 1e156, 1e157, 1e158, 1e159, 1e160,
+    1e161, 1e162, 1e163, 1e164, 1e165, 1e166, 1e167, 1e168, 1e169, 1e170,
+    1e171, 1e172, 1e173, 1e174, 1e175, 1e176, 1e177, 1e178, 1e179, 1e180,
+    1e181, 1e182, 1e183, 1e184, 1e185, 1e186, 1e187, 1e188, 1e189, 1e190,
+    1e191, 1e192, 1e193, 1e194, 1e195, 1e196, 1e197, 1e198, 1e199, 1e200,
+    1e201, 1e202, 1e203, 1e204, 1e205, 1e206, 1e207, 1e208, 1e209, 1e210,
+    1e211, 1e212, 1e213, 1e214, 1e215, 1e216, 1e217, 1e218, 1e219, 1e220,
+    1e221, 1e222, 1e223, 1e224, 1e225, 1e226, 1e227, 1e228, 1e229, 1e230,
+    1e231, 1e232, 1e233, 1e234, 1e235, 1e236, 1e237, 1e238, 1e239, 1e240,
+    1e241, 1e242, 1e243, 1e244, 1e245, 1e246, 1e247, 1e248, 1e249, 1e250,
+    1e251, 1e252, 1e253, 1e254, 1e255, 1e256, 1e257, 1e258, 1e259, 1e260,
+    1e261, 1e262, 1e263, 1e264, 1e265, 1e266, 1e267, 1e268, 1e269, 1e270,
+    1e271, 1e272, 1e273, 1e274, 1e275, 1e276, 1e277, 1e278, 1e279, 1e280,
+    1e281, 1e282, 1e283, 1e284, 1e285, 1e286, 1e287, 1e288, 1e289, 1e290,
+    1e291, 1e292, 1e293, 1e294, 1e295, 1e296, 1e297, 1e298, 1e299, 1e300,
+    1e301, 1e302, 1e303, 1e304, 1e305, 1e306, 1e307, 1e308,
+};
+static_assert(sizeof kPow10 / sizeof kPow10[0] == kMaxPow - kMinPow + 1);
+
+double Pow10(int j) { return kPow10[j - kMinPow]; }
+
+// (10^j - Pow10(j)) / Pow10(j), rounded: what the table power lacks, for
+// deciding the near ties (computed with exact rational arithmetic; zero
+// where the power is exact, j = 0..22).
+constexpr double kPow10Correction[] = {
+    8.09709239862362e-18, 8.767193455982135e-17, -3.964781289809501e-17, -5.69588024265065e-18, -6.001897249136162e-17,
+    -1.6560498692392845e-17, -5.132727773156786e-17, -5.132727773156786e-17, 3.767567660872019e-17, -6.912786859962548e-17,
+    -1.2165977821841121e-17, -5.77354904440686e-17, -2.1279880346286618e-17, -5.044436842451221e-17, -7.377595888709267e-17,
+    -3.644541414696392e-17, 5.314789322934509e-17, -1.8526752671702123e-17, -1.8526752671702123e-17, 4.263561183052483e-17,
+    -5.522417137303829e-17, 6.220756847123746e-17, 3.089243784609725e-17, -9.436808465446353e-17, 6.596538414625428e-17,
+    3.3898690386110714e-17, -9.436808465446353e-17, 6.981338739747151e-17, 3.69770929870845e-17, -4.183001359784433e-17,
+    4.223090009274642e-17, 4.223090009274642e-17, 1.533140771175738e-17, 1.533140771175738e-17, 1.533140771175738e-17,
+    -1.2213672486375396e-17, -1.2213672486375396e-17, -1.2213672486375396e-17, 1.5992489636512568e-17, 3.855741933482294e-17,
+    -6.975424321706683e-17, 4.577819683828226e-17, 2.2671708827212437e-17, 2.2671708827212437e-17, -6.904595826956932e-18,
+    8.773957906638505e-17, -6.369110076296211e-17, 5.745344310051562e-17, -1.5233283217571025e-17, -5.3999537253883896e-17,
+    -5.3999537253883896e-17, 2.043167049583682e-17, -1.9264973637347565e-17, 4.424965697574745e-17, 6.965550922098546e-17,
+    6.965550922098546e-17, 4.61652747317616e-18, 3.063212017229988e-17, 3.063212017229988e-17, 3.063212017229988e-17,
+    -7.592774752331086e-17, 9.320146633177727e-18, 9.320146633177727e-18, -4.523850562697497e-17, 4.205533798926935e-17,
+    4.205533798926935e-17, 4.205533798926935e-17, -2.4986333908006292e-17, 1.0769224437207383e-17, -4.643966891513449e-17,
+    -6.932322625607124e-17, -3.270953451057244e-17, 5.5163325678624686e-17, 7.859608839574392e-17, 4.1103668048353144e-17,
+    -1.8884204507472095e-17, 2.9106093537188094e-17, -4.767838333426821e-17, -1.6964592585685688e-17, 7.606440013180328e-18,
+    -3.17072121450053e-17, -3.17072121450053e-17, -8.20286869074829e-17, -4.177150709750082e-17, -4.177150709750082e-17,
+    8.705146829444185e-17, 4.5828116169020196e-17, 4.5828116169020196e-17, -8.608661063232909e-17, -4.3873898055897325e-17,
+    -4.3873898055897325e-17, -9.790617015372998e-17, 7.499710055933456e-17, -2.874486186850418e-17, -1.080338554413851e-18,
+    -1.080338554413851e-18, -3.649092839644947e-17, -3.649092839644947e-17, 5.416018159916172e-17, 1.789973760091724e-17,
+    1.789973760091724e-17, 8.751979007754663e-17, 1.3258400769141948e-17, -4.615071067758179e-17, -9.367799983496079e-17,
+    -1.7634337183154398e-17, -4.8051802243876957e-17, -9.671974634103304e-17, -1.88510357855833e-17, -1.88510357855833e-17,
+    -6.868701054107114e-17, 5.0919328872099676e-17, -1.2870718814924761e-17, 8.919335748431434e-17, 7.542096444923057e-18,
+    -5.777891238658995e-17, -5.522105321379546e-18, -4.7327550973547875e-17, -4.7327550973547875e-17, -2.0572065756160145e-17,
+    -2.0572065756160145e-17, 4.792197640035245e-17, 4.792197640035245e-17, 4.085789420184389e-18, 4.085789420184389e-18,
+    4.085789420184389e-18, -4.0802466047507705e-17, -4.0802466047507705e-17, 1.6654500951138176e-17, 1.6654500951138176e-17,
+    -2.011795792799519e-17, -4.953592503130188e-17, -2.4671776660111746e-18, -4.012217555824374e-17, -9.998177244457687e-18,
+    3.82002200576e-17, 7.675893789924615e-17, 4.591196362592923e-17, -2.8120774630031376e-17, 1.1363352439814278e-17,
+    1.1363352439814278e-17, -6.444617153428938e-17, 5.684906682427648e-17, -4.018712386257621e-17, -1.431080634608216e-17,
+    2.7091301680308318e-17, -3.9152071161916447e-17, -6.564942029880635e-17, 6.153785555826519e-17, -6.295358232172964e-18,
+    2.0837927284002298e-17, 6.425118410988273e-17, 2.9520578649178385e-17, -2.6048390087948555e-17, 8.508954738630532e-17,
+    4.9525407394544084e-17, 4.9525407394544084e-17, -4.1518790984364695e-17, -4.1518790984364695e-17, 1.674949597813692e-17,
+    -2.986513359186437e-17, -6.71568372478654e-17, 2.2343251526537076e-17, -1.5234388133035855e-18, -3.9710143357048644e-17,
+    -3.9710143357048644e-17, -6.414963426504548e-17, 1.4056736640544397e-17, 1.4056736640544397e-17, -8.604741811861064e-17,
+    7.411922949603743e-17, -5.401408859568103e-17, -2.838742497733734e-17, 5.3617898601362476e-17, -1.1986360261597378e-17,
+    6.673875037395445e-17, -5.922142664292847e-17, -5.922142664292847e-17, 2.1393086647876595e-17, 2.1393086647876595e-17,
+    -1.3002439022866901e-17, 1.4513981513727894e-17, -2.951229134482378e-17, 5.7087269420175604e-18, -5.0644902316928576e-17,
+    -5.0644902316928576e-17, 2.148774313452248e-17, 5.034080131510291e-17, -8.815387795168312e-17, -5.1221963480540184e-17,
+    7.869099673288519e-18, -3.9403750849774445e-17, -1.5854704313240739e-18, 5.892377823819652e-17, 3.472007877038829e-17,
+    7.344599791888148e-17, 4.2465262600086924e-17, 6.724985085512256e-17, -5.17161727690485e-17, -1.9991899802602882e-17,
+    -1.9991899802602882e-17, 6.12222389914979e-17, -3.623472756142304e-17, 9.370789450913821e-17, 1.0544616383979009e-17,
+    4.380992763404269e-17, 9.703442563414457e-17, 1.1875228833981555e-17, -2.218844988608365e-17, 5.062493089968514e-18,
+    -3.853901567171495e-17, 6.610460535632537e-17, -1.7610291466106887e-17, -8.458220892405268e-17, 2.2572859008660594e-17,
+    -3.457651055545315e-17, -3.457651055545315e-17, 3.8574682486612444e-17, 3.8574682486612444e-17, 3.8574682486612444e-17,
+    1.1212716490748557e-18, 1.1212716490748557e-18, 7.303182045714703e-17, 7.303182045714703e-17, 4.234998629903623e-17,
+    4.234998629903623e-17, 3.0772385766544186e-18, 3.449543675455987e-17, 8.47645538392086e-17, 4.333966503770637e-18,
+    3.650620143794582e-17, -6.644495035141475e-17, 5.709643179581793e-17, 2.4152063223222547e-17, 7.686305293937517e-17,
+    3.469426116645307e-17, -6.651083908855995e-17, -3.952281235388981e-17, -3.952281235388981e-17, 2.9566536086865747e-17,
+    -2.57049426657387e-17, -2.57049426657387e-17, 4.504255013759499e-17, -3.985444122640544e-17, 5.423954167728123e-18,
+    -3.0798762147578724e-17, -3.0798762147578724e-17, -7.616223705782343e-18, -7.616223705782343e-18, -7.616223705782343e-18,
+    6.360053438741616e-17, 2.5618263404376953e-17, 2.5618263404376953e-17, -2.2999043453913216e-17, 1.589480203271892e-17,
+    4.700987842202463e-17, -7.74504271351982e-17, -3.7623129356886896e-17, -5.761291134237854e-18, 7.070712060011986e-17,
+    7.070712060011986e-17, 3.8080598260127236e-17, -6.632427322784915e-17, 5.896157255772252e-17, -7.85754519458238e-18,
+    7.232539610818349e-17, -5.59673099762419e-17, -5.59673099762419e-17, -8.333642060758597e-17, -8.333642060758597e-17,
+    5.679342582489572e-17, 2.876745653839938e-17, -3.849486974919184e-17, -3.849486974919184e-17, -3.849486974919184e-17,
+    7.629950044829718e-17, 3.956530198510069e-17, -4.859677432657087e-17, 9.246254777210364e-17, 5.484672854579043e-17,
+    2.4754073164739868e-17, -7.154242405462192e-17, -7.154242405462192e-17, 2.0902213275965396e-17, -7.770539987666108e-17,
+    1.1806906454401013e-18, -3.037374556340037e-17, 2.0113352370744385e-17, 6.050303071806019e-17, -3.643219731549774e-17,
+    -6.228159145777986e-17, -2.0922560830128473e-17, 4.525188817411374e-17, 4.525188817411374e-17, -8.18030539140313e-17,
+    -4.7921736023859296e-17, -2.0816681711721685e-17, -2.0816681711721685e-17, -5.551115123125783e-17, 0.0,
+    0.0, 0.0, 0.0, 0.0, 0.0,
+    0.0, 0.0, 0.0, 0.0, 0.0,
+    0.0, 0.0, 0.0, 0.0, 0.0,
+    0.0, 0.0, 0.0, 0.0, 0.0,
+    0.0, 0.0, 8.388608000000001e-17, 1.6777216000000002e-17, -9.059696639999999e-17,
+    -4.764729344e-17, -1.3287555072e-17, 4.16880263168e-17, 8.566849142784001e-17, -1.9884624838656e-17,
+    3.64103705034752e-17, -5.3661622043934714e-17, 5.442476901295719e-17, 5.442476901295719e-17, 3.136633892082025e-17,
+    -4.242063737401796e-17, 4.6123734179787886e-17, 2.251190176543966e-17, 6.029083362839682e-17, -3.037860284270037e-17,
+    -6.200086450407783e-18, -4.4885712678075916e-17, -1.393721169594141e-17, -8.821361405306422e-17, 7.024271097546445e-17,
+    6.860180964052979e-18, -4.3845843045076197e-17, -4.3845843045076197e-17, 5.350972305245182e-17, -7.629769841091886e-17,
+    6.7790513256383724e-18, 6.7790513256383724e-18, 6.7790513256383724e-18, -7.829154040459624e-17, -1.023506702040855e-17,
+    -9.190283508143377e-17, -4.834669211555366e-17, 5.618805100255864e-17, 2.831211950439536e-17, 5.0612864702925984e-17,
+    5.0612864702925984e-17, -3.502199685943161e-17, -5.785795994272696e-17, -2.1320419009454397e-17, 7.909613737163662e-18,
+    5.467766613175256e-17, 1.7263224216081442e-17, 4.719477774861833e-17, -7.253143638152922e-17, -7.253143638152922e-17,
+    -4.1881525564211456e-17, 5.619818905120543e-17, 1.6966303205038673e-17, 4.835181188197208e-17, 7.34602188235188e-17,
+    -4.706013449590547e-17, 1.7217387274454142e-17, -8.493621433689702e-18, 3.264399249934045e-17, -2.6609864708367274e-19,
+    7.871812010433422e-17, 3.6593203436911346e-17, -3.0806663230965256e-17, -5.77666098981159e-17, -1.4630695230674874e-17,
+    -1.4630695230674874e-17, 4.058327554364964e-17, 4.058327554364964e-17, 5.24633424808195e-18, 3.35158872845361e-17,
+    -7.956232486128049e-17, -4.337729697461919e-17, -4.337729697461919e-17, -2.0218879127155946e-17, -2.0218879127155946e-17,
+    -4.986165397190889e-17, -7.357587384771124e-17, 2.309629754856292e-18, 3.266383119588331e-17, -1.5902891109759917e-17,
+    2.2950486734754663e-17, 2.2950486734754663e-17, -1.915675085734669e-18, -1.915675085734669e-18, 6.174169917471802e-17,
+    -9.103599905036843e-17, 3.118615952970073e-17, -3.399899171300282e-17, 1.8149129281160018e-17, -2.3569367514170256e-17,
+    4.3180227358358184e-17, 6.988006530736957e-17, -1.5559416129466843e-17, -1.5559416129466843e-17, -1.5559416129466843e-17,
+    -1.5559416129466843e-17, -5.055542772599503e-17, 3.343500010567263e-17, 5.583244752745067e-17, 1.99965316526058e-17,
+    -3.7340933747145986e-17, -1.4405947587245272e-17, 2.229003026859587e-17, 5.164681255326879e-17, 7.513223838100712e-17,
+    7.513223838100712e-17, 4.5070893321502057e-17, -7.517448691651821e-17, 1.7825564358147586e-18, -5.978307824605161e-17,
+    8.79744449904277e-17, 9.170432597638723e-18, -2.235117235947686e-17, 7.851796350329301e-17, 3.817030915818506e-17,
+    -5.8664061270074e-17, -3.284156248920492e-17, -3.284156248920492e-17, -3.284156248920492e-17, -5.928380124081487e-17,
+    -1.697621923823896e-17, -5.0822284840299683e-17, -2.3745432358651105e-17, -2.3745432358651105e-17, 1.091293881785908e-17,
+    6.636633270027538e-17, 2.200361759434234e-17, -4.897672657515052e-17, -4.897672657515052e-17, 1.9164403827562627e-17,
+    -1.7177532387217718e-17, -4.6251081359041996e-17, 2.6659699587684626e-19, -3.6947545688058225e-17, -7.176231540910167e-18,
+    1.664081977680828e-17, 1.664081977680828e-17, 4.712664546348789e-17, 7.151530601283159e-17, -6.528407745068227e-18,
+    -3.774589324822815e-17, 6.21500603618836e-17, 6.21500603618836e-17, -1.7833499485879182e-18, 1.0051010654816653e-16,
+    5.959272394946475e-17, -3.860899428741951e-17, 6.613950516525703e-17, 6.613950516525703e-17, -3.441905430931245e-17,
+    4.602779327034313e-17, -8.26871628571058e-17, -1.4039186255799706e-17, -6.895756753684458e-17, 6.284654753766312e-17,
+    -7.44898050207432e-18, -7.44898050207432e-18, -5.243811844750628e-17, 1.9544502265184858e-17, -9.248546019891598e-18,
+    8.288920849235307e-17, -6.45311987272384e-17, 5.340512704843477e-17, -1.735666841696913e-17, 2.0382955831246287e-17,
+    2.0382955831246287e-17, 9.284303438781988e-17, -2.3093091302697872e-17, -2.3093091302697872e-17, -7.255917159731877e-17,
+    -7.255917159731877e-17, -4.0900880208761393e-17, -6.62275133196073e-17, 5.5340325612453044e-17, 2.292223523057028e-17,
+    4.885670753607649e-17, 4.885670753607649e-17, -1.75355415660194e-17, -9.720624048853445e-17, 3.026687778748964e-17,
+    -3.771878529305655e-17, 9.825254086803583e-17, 1.1230892124936706e-17, 1.1230892124936706e-17, -1.6616035472855012e-17,
+    -3.889357755108839e-17, -3.889357755108839e-17, 1.8136930169189052e-17, -7.311188218325484e-17, 7.28862175806554e-17,
+    4.3686597627873345e-17, 9.040598955232463e-17, 1.565496247320258e-17, 4.5555373304851395e-17, 9.339603063548952e-17,
+    -2.1421546958041958e-17, 3.9814494425174824e-17, -8.265758834125873e-17, 3.491561111451748e-17, 3.562757926310489e-18,
+    -4.66018071748207e-17, -4.66018071748207e-17, -4.66018071748207e-17, 3.045096482051681e-17, 7.154577655136347e-17,
+    3.866992716668614e-17, -9.283347037202319e-17, 7.549087847752475e-17, 8.161138937705572e-18, -9.95664443260051e-17,
+    -5.647541102052084e-17, -5.647541102052084e-17, 2.625937292600897e-17, -1.786584517880693e-17, -5.3166019662659644e-17,
+    -5.3166019662659644e-17, 5.979453868566905e-17, -4.8647597328726496e-17, 9.188208545617794e-18, -1.3946113804119923e-17,
+    -5.096102956370027e-17, -5.096102956370027e-17, -7.465057564983169e-17, -7.465057564983169e-17, -4.4327956659583474e-17,
+    -6.858605185178204e-17, 4.785280507077112e-17, -4.5298280467271415e-17, 7.89031669167853e-17, 7.89031669167853e-17,
+    -4.8279115204488774e-17, -9.91520280529984e-17, 6.364129306223241e-17, 6.364129306223241e-17, 1.1547430305358547e-17,
+    -3.012765990014054e-17, -3.012765990014054e-17, -5.679971763165996e-17, 7.122615947963324e-17, -6.533477610574617e-17,
+    7.122615947963324e-17, -1.6172839295009584e-17, -1.6172839295009584e-17, -4.414051890289529e-17, -6.651466258920384e-17,
+    -3.071603269111015e-17, 2.6561775145839774e-17, 2.6561775145839774e-17, -4.6753818885456124e-17, -4.6753818885456124e-17,
+    4.7090141474602626e-17, -6.552261095746787e-17, 5.4597658303407326e-17, 7.862171215558238e-17, 4.01832259921023e-17,
+    -5.206914080024985e-17, -2.867878510995372e-18, 3.6493131320408214e-17, -5.797329227496039e-17, -3.27822459828621e-17,
+    -3.27822459828621e-17, -3.27822459828621e-17, 4.460464822646387e-17, -7.921438250845767e-17, 1.9840842079479558e-17,
+    -3.298861103408697e-17, -7.525217352494018e-17, -7.630473539575036e-18, -6.172783352786715e-17, -6.172783352786715e-17,
+    4.213909764965372e-17, -1.3256598978357416e-17, 7.537651562646041e-17, -6.64364677412481e-17, 1.8651322279376997e-17,
+    1.8651322279376997e-17, -1.765280146275638e-17, 4.043379652465702e-17, -5.250476025520442e-17, -5.250476025520442e-17,
+    -5.250476025520442e-17, -7.629703079084894e-17, -1.6176507678645643e-19, 6.074644749446354e-17, 6.074644749446354e-17,
+    -1.7216064596736455e-17, 1.3968940239743542e-17, -1.0979063629440455e-17,
+};
+static_assert(sizeof kPow10Correction / sizeof kPow10Correction[0] == kMaxPow - kMinPow + 1);
+
+// The 128-bit product of a and b as its high and low words.
+void Multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std::uint64_t& low) {
+  const std::uint64_t a0 = a & 0xFFFFFFFF, a1 = a >> 32, b0 = b & 0xFFFFFFFF, b1 = b >> 32;
+  const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const std::uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFF) + (p10 & 0xFFFFFFFF);
+  low = (middle << 32) | (p00 & 0xFFFFFFFF);
+  high = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
 }
 
-// 10^k as a double, k = -330..330 (nearly: a hint only, checked by the scaling).
-double TenTo(int k) {
-  static const auto table = [] {
-    struct T {
-      double v[661];
-    } t;
-    for (int i = 0; i < 661; ++i) t.v[i] = std::pow(10.0, i - 330);
-    return t;
-  }();
-  return table.v[k + 330];
+// The side of the half h = twice_h / 2 on which the exact a * 10^k lies, y
+// being a * Pow10(k) rounded and within 1e-5 of h: +1 above, -1 below, 0
+// when too close to tell (a tie, or nearly). With a = ma 2^qa and
+// Pow10(k) = mp 2^qp, a * Pow10(k) - h = D 2^s (s = qa + qp) where D is an
+// integer, computed exactly from the low words (|D| < 2^60, as
+// |a * Pow10(k) - h| < 2e-5 and s >= -76); a * 10^k - h adds
+// a * Pow10(k) * correction, which y * correction gives to ~1e-22.
+int SideOfHalf(double a, int k, double y, std::uint64_t twice_h) {
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  const std::uint64_t abits = std::bit_cast<std::uint64_t>(a), pbits = std::bit_cast<std::uint64_t>(Pow10(k));
+  const std::uint64_t ma = (abits & kFraction) | (kFraction + 1), mp = (pbits & kFraction) | (kFraction + 1);
+  const int s = static_cast<int>(abits >> 52) + static_cast<int>(pbits >> 52) - 2 * 1075;
+  // h = twice_h 2^(shift + s): ma mp is 2^104..2^106 and y 2^29..2^34, so
+  // shift is 70..75 and h's low word is zero.
+  const int shift = -s - 1;
+  if (shift < 64 || shift > 90) return 0;
+  std::uint64_t high, low;
+  Multiply(ma, mp, high, low);
+  const std::uint64_t high_difference = high - (twice_h << (shift - 64));
+  // D = low as a two's complement 64-bit number: the high word must be its
+  // sign extension, and D small.
+  const auto d = static_cast<std::int64_t>(low);
+  if (high_difference != (d < 0 ? ~std::uint64_t{0} : 0) || d >= (std::int64_t{1} << 60) ||
+      d <= -(std::int64_t{1} << 60))
+    return 0;
+  const double two_s = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + s) << 52);
+  const double above = static_cast<double>(d) * two_s + y * kPow10Correction[k - kMinPow];
+  // The errors are below 1e-20: both terms are within 2e-5 and 1.2e-6 and
+  // rounded once each, the correction is rounded, and y stands for
+  // a * Pow10(k).
+  if (above > 1e-19) return 1;
+  if (above < -1e-19) return -1;
+  return 0;
 }
 
 char* Slow(char* out, double x) { return std::to_chars(out, out + 32, x, std::chars_format::general, 10).ptr; }
@@ -51,94 +271,194 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Five decimal digits of v < 100000 at p.
-void FiveDigits(char* p, unsigned v) {
-  unsigned hi = v / 1000, lo = v % 1000;  // hi < 100
-  p[0] = kPairs[2 * hi];
-  p[1] = kPairs[2 * hi + 1];
-  p[2] = static_cast<char>('0' + lo / 100);
-  unsigned r = lo % 100;
-  p[3] = kPairs[2 * r];
-  p[4] = kPairs[2 * r + 1];
+// The eight decimal digits of 10^4 high + low (both below 10^4), one a
+// byte, the first in the lowest byte (the order they are stored in on this
+// little-endian machine), as values 0..9. Each step halves the lanes:
+// 4-digit lanes of 32 bits, then 2-digit lanes of 16 bits, then 1-digit
+// lanes of 8 bits. A lane's x * 10486 / 2^20 is x / 100 (x * 103 / 2^10 is
+// x / 10): its integer part is the quotient, and its fraction times the
+// divisor, truncated, the remainder, exactly for these lane ranges (every
+// one of the 10^8 inputs was checked); no lane's product reaches into its
+// neighbour's bits.
+[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint64_t high, std::uint64_t low) {
+  const std::uint64_t x = high | (low << 32);
+  const std::uint64_t t = x * 10486;
+  const std::uint64_t q = (t >> 20) & 0x0000007F0000007Full;
+  const std::uint64_t r = (((t & 0x000FFFFF000FFFFFull) * 100) >> 20) & 0x0000007F0000007Full;
+  const std::uint64_t y = q | (r << 16);
+  const std::uint64_t u = y * 103;
+  const std::uint64_t q2 = (u >> 10) & 0x000F000F000F000Full;
+  const std::uint64_t r2 = (((u & 0x03FF03FF03FF03FFull) * 10) >> 10) & 0x000F000F000F000Full;
+  return q2 | (r2 << 8);
+}
+
+// "e+05", "e-123": the exponent part of each decimal exponent of the fast
+// range, its length in the last byte.
+struct ExponentText {
+  char text[8];
+};
+constexpr auto kExponents = [] {
+  struct Table {
+    ExponentText e[kMaxPow - kMinPow + 1];
+  } t{};
+  for (int k = kMinPow; k <= kMaxPow; ++k) {
+    char* c = t.e[k - kMinPow].text;
+    const int ak = k < 0 ? -k : k;
+    int n = 0;
+    c[n++] = 'e';
+    c[n++] = k < 0 ? '-' : '+';
+    if (ak >= 100) c[n++] = static_cast<char>('0' + ak / 100);
+    c[n++] = static_cast<char>('0' + ak / 10 % 10);
+    c[n++] = static_cast<char>('0' + ak % 10);
+    c[7] = static_cast<char>(n);
+  }
+  return t;
+}();
+
+// How far from a half the scaled value must be for its rounding to be
+// certain. y below is a * 10^k with two roundings (the table power and the
+// product), so within 2^-52 * 1e10 = 2.2e-6 of the exact value; this keeps
+// a margin of 4.5 times that. Nearer, SideOfHalf decides.
+constexpr double kMargin = 1e-5;
+
+// Writes the ten digits of n (10^9 <= n < 10^10) with the decimal exponent
+// e as %.10g does, at p; returns the end. Whole 2-, 4- and 8-byte stores,
+// the unwanted tail overwritten or left past the end: at most 20 characters
+// are written.
+[[gnu::always_inline]] inline char* WriteDigits(char* p, std::uint64_t n, int e) {
+  // The ten digits: two from n / 10^8 (10..99), eight from the two groups
+  // of four below (from n / 10^4 and n / 10^8, side by side rather than one
+  // division after the other).
+  const std::uint64_t hi = n / 100000000, fours = n / 10000;
+  const std::uint64_t lo = EightDigits(fours - hi * 10000, n - fours * 10000);
+  std::uint16_t pair;
+  std::memcpy(&pair, &kPairs[2 * hi], 2);
+  // Digits 2..9, the third digit in the lowest byte.
+  const std::uint64_t text = lo + 0x3030303030303030ull;
+  // The last significant digit (%g drops trailing zeros): a zero digit is
+  // a zero byte of lo.
+  int last;
+  if (lo != 0)
+    last = 2 + ((63 - std::countl_zero(lo)) >> 3);
+  else
+    last = (pair >> 8) != '0' ? 1 : 0;
+  if (e < 0 && e >= -4) {
+    // "0." and -e - 1 zeros before the digits.
+    std::memcpy(p, "0.000000", 8);
+    std::memcpy(p + 1 - e, &pair, 2);
+    std::memcpy(p + 3 - e, &text, 8);
+    return p + 2 - e + last;
+  }
+  const bool fixed = e >= 0 && e < 10;
+  if (fixed && e > 0) {
+    // Units in the eight: the point goes among them. e == 9 leaves no
+    // digit after it (the shift then is only kept in range).
+    std::memcpy(p, &pair, 2);
+    std::memcpy(p + 2, &text, 8);
+    p[e + 1] = '.';
+    const std::uint64_t rest = text >> ((8 * (e - 1)) & 63);
+    std::memcpy(p + e + 2, &rest, 8);
+    return p + (last > e ? last + 2 : e + 1);
+  }
+  // One digit before the point: the exponent form, or e == 0.
+  const std::uint32_t first =
+      static_cast<std::uint32_t>(pair & 0xFF) | ('.' << 8) | (static_cast<std::uint32_t>(pair >> 8) << 16);
+  std::memcpy(p, &first, 4);
+  std::memcpy(p + 3, &text, 8);
+  p += last > 0 ? last + 2 : 1;
+  if (fixed) return p;
+  const ExponentText& t = kExponents.e[e - kMinPow];
+  std::memcpy(p, t.text, 8);
+  return p + t.text[7];
+}
+
+// a = m 2^b with 1 <= m < 2, so 10^e0 <= a < 10^(e0 + 2) with
+// e0 = floor(b log10 2) (78913 / 2^18 is log10 2 closely enough for every
+// double exponent; an estimate one off is caught by the range tests).
+// Zero and subnormals (b = -1023) and the infinities and NaN (b = 1024)
+// fall outside the table's range, with the few numbers beyond it.
+inline int FirstExponent(std::uint64_t bits) {
+  const int b = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+  return (b * 78913) >> 18;
+}
+
+// y rounded to the nearest integer: adding 2^52 leaves no bits below the
+// unit (y < 2^34), and the sum's significand bits hold the integer.
+inline std::uint64_t Nearest(double y, double& shifted) {
+  shifted = y + 0x1p52;
+  return std::bit_cast<std::uint64_t>(shifted) & ((std::uint64_t{1} << 52) - 1);
+}
+
+// Every number the fast path leaves: zero, the infinities, the ends of
+// the scaled range, the near ties, and (to to_chars) NaN and the numbers
+// beyond the table.
+[[gnu::noinline]] char* FormatCarefully(char* out, double x) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  char* p = out + (bits >> 63);  // the sign is written
+  if ((bits << 1) == 0) {
+    *p = '0';
+    return p + 1;
+  }
+  if ((bits << 1) == std::uint64_t{0x7FF} << 53) {
+    std::memcpy(p, "inf", 3);
+    return p + 3;
+  }
+  int e = FirstExponent(bits);
+  if (e < kMinPow || e >= kMaxPow) return Slow(out, x);
+  const double a = std::fabs(x);
+  e += a >= Pow10(e + 1);
+  // Where y lands in [1e9, 1e10] the digits and the exponent come out
+  // right even when the exact value is just outside: below 1e9 the exact
+  // ten digits at the exponent under e round up to 10^10, which is 10^9 at
+  // e; at 1e10 the rounding carries into the exponent either way.
+  double y = a * Pow10(9 - e);
+  if (!(y >= 1e9 && y <= 1e10)) {
+    e += y < 1e9 ? -1 : 1;
+    if (e < kMinPow || e > kMaxPow) return Slow(out, x);
+    y = a * Pow10(9 - e);
+    if (!(y >= 1e9 && y <= 1e10)) return Slow(out, x);
+  }
+  double shifted;
+  std::uint64_t n = Nearest(y, shifted);
+  // Taking 2^52 off again is exact, as is y - r. Too near a half, the
+  // errors of y could decide the rounding: the exact comparison does (it
+  // leaves n between 10^9 and 10^10, as y is).
+  const double frac = y - (shifted - 0x1p52);
+  if (std::fabs(frac) > 0.5 - kMargin) {
+    const std::uint64_t twice_h = frac > 0 ? 2 * n + 1 : 2 * n - 1;
+    const int side = SideOfHalf(a, 9 - e, y, twice_h);
+    if (side == 0) return Slow(out, x);
+    n = (twice_h + static_cast<std::uint64_t>(side)) / 2;
+  }
+  if (n == 10000000000ull) {  // below the largest double's exponent: e stays in the table
+    n = 1000000000ull;
+    ++e;
+  }
+  return WriteDigits(p, n, e);
 }
 
 }  // namespace
 
 char* FormatG10(char* out, double x) {
-  static_assert(sizeof(long double) > sizeof(double), "the fast path needs the extended long double");
+  static_assert(std::endian::native == std::endian::little, "the digits are stored first byte lowest");
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  // Zero, subnormals, infinities and NaN: the exact conversion.
-  if (biased == 0 || biased == 0x7FF) return Slow(out, x);
+  *out = '-';
+  const int e0 = FirstExponent(bits);
+  if (e0 < kMinPow || e0 >= kMaxPow) [[unlikely]]
+    return FormatCarefully(out, x);
+  // y = a * 10^(9 - e), to be rounded to the ten digits, e being e0 or
+  // e0 + 1: both products at once, the choice after. Any doubt (n at 10^9
+  // or 10^10 or beyond, or y near a half) and the careful path starts
+  // again.
   const double a = std::fabs(x);
-  // a = m 2^b with 1 <= m < 2; floor(b log10 2) estimates the decimal
-  // exponent (78913 / 2^18 is log10 2 to well within |b| < 1100).
-  const int b = biased - 1023;
-  int e = (b * 78913) >> 18;
-  // One binade in three holds a power of ten: above it the exponent is one more.
-  if (a >= TenTo(e + 1)) ++e;
-  long double y = 0;
-  for (int tries = 0;; ++tries) {
-    y = Scaled(a, 9 - e);
-    if (y < 1e9L)
-      --e;
-    else if (y >= 1e10L)
-      ++e;
-    else
-      break;
-    if (tries == 3) return Slow(out, x);
-  }
-  // The ten digits: y rounded to the nearest integer, unless y is so close
-  // to a half that the rounding errors could decide it (then the exact
-  // conversion does). Near the ends of [1e9, 1e10) either exponent gives
-  // the same rounded result.
-  // Adding 2^63 leaves no bits below the unit: the sum is y rounded to the
-  // nearest integer, and taking 2^63 off again is exact, as is y - r.
-  const long double r = (y + 0x1p63L) - 0x1p63L;
-  const long double frac = y - r;  // |frac| <= 1/2
-  long long n = static_cast<long long>(static_cast<double>(r));  // an integer below 2^34: exact
-  // At most 13 steps (|k| < 350): y is within 14 * 2^-64 of its value, well
-  // inside this margin.
-  constexpr long double kTolerance = 1e10L * 0x1p-64L * 15 * 4;
-  if (0.5L - std::fabs(frac) <= kTolerance) return Slow(out, x);
-  if (n == 10000000000LL) {
-    n = 1000000000LL;
-    ++e;
-  }
-  char digits[10];
-  FiveDigits(digits, static_cast<unsigned>(n / 100000));
-  FiveDigits(digits + 5, static_cast<unsigned>(n % 100000));
-  int last = 9;  // the last significant digit kept: %g drops trailing zeros
-  while (last > 0 && digits[last] == '0') --last;
-  char* p = out;
-  if (x < 0) *p++ = '-';
-  if (e >= -4 && e < 10) {
-    if (e >= 0) {
-      for (int i = 0; i <= e; ++i) *p++ = digits[i];
-      if (last > e) {
-        *p++ = '.';
-        for (int i = e + 1; i <= last; ++i) *p++ = digits[i];
-      }
-    } else {
-      *p++ = '0';
-      *p++ = '.';
-      for (int i = -1; i > e; --i) *p++ = '0';
-      for (int i = 0; i <= last; ++i) *p++ = digits[i];
-    }
-    return p;
-  }
-  *p++ = digits[0];
-  if (last > 0) {
-    *p++ = '.';
-    for (int i = 1; i <= last; ++i) *p++ = digits[i];
-  }
-  *p++ = 'e';
-  *p++ = e < 0 ? '-' : '+';
-  int ae = e < 0 ? -e : e;
-  if (ae >= 100) *p++ = static_cast<char>('0' + ae / 100);
-  *p++ = kPairs[2 * (ae % 100)];
-  *p++ = kPairs[2 * (ae % 100) + 1];
-  return p;
+  const double y0 = a * Pow10(9 - e0), y1 = a * Pow10(8 - e0);
+  const bool above = y0 > 1e10;
+  const double y = above ? y1 : y0;
+  double shifted;
+  const std::uint64_t n = Nearest(y, shifted);
+  if (n - 1000000001 > 8999999997 || std::fabs(y - (shifted - 0x1p52)) > 0.5 - kMargin) [[unlikely]]
+    return FormatCarefully(out, x);
+  return WriteDigits(out + (bits >> 63), n, e0 + above);
 }
 
 std::string G10(double x) {

@@ -9,7 +9,8 @@ namespace kx {
 
 // Writes x as "%.10g" would (and std::to_chars with chars_format::general
 // and precision 10, which is defined as that) at out, which has room for at
-// least 32 characters; returns the end. No terminating zero.
+// least 32 characters; returns the end. No terminating zero; the characters
+// past the end, within the 32, may be overwritten.
 char* FormatG10(char* out, double x);
 // The same as a string.
 std::string G10(double x);

@@ -244,14 +244,17 @@ bool SweepCsv(std::string& csv, std::string& error) {
   csv = header + "\n";
   int rows = 0;
   for (const Column& col : columns) rows = std::max<int>(rows, YEI[2][col.curve]);
+  // Numbers straight into the text, without a string each.
+  char number[40];
   for (int k = 1; k <= rows; ++k) {
-    std::string line;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const Column& col = columns[i];
-      if (i > 0) line += ",";
-      if (k <= YEI[2][col.curve]) line += G10(col.x ? XE[k + 2][col.curve] : YE[k + 2][col.curve]);
+      if (i > 0) csv += ',';
+      if (k > YEI[2][col.curve]) continue;  // a shorter curve: an empty field
+      const double value = col.x ? XE[k + 2][col.curve] : YE[k + 2][col.curve];
+      csv.append(number, FormatG10(number, value));
     }
-    csv += line + "\n";
+    csv += '\n';
   }
   return true;
 }

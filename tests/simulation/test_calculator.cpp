@@ -135,6 +135,20 @@ TEST_F(CalculatorTest, PrecipitateColumns) {
   EXPECT_EQ(Cells(o.rows[11]).back(), "0");  // v = 5: dissolved as zincate
 }
 
+// A long curve goes out in several large writes: every row once, whole and
+// in order, across the seams.
+TEST_F(CalculatorTest, ALongCurveKeepsEveryRowInOrder) {
+  Outcome o = Run(kZinc, "--v 0:5:0.001");
+  ASSERT_EQ(o.code, 0) << o.err;
+  ASSERT_EQ(o.rows.size(), 5002u);  // some 800 KB
+  const std::size_t columns = Cells(o.rows[0]).size();
+  for (std::size_t k = 1; k < o.rows.size(); ++k) {
+    auto c = Cells(o.rows[k]);
+    ASSERT_EQ(c.size(), columns) << "row " << k << ": " << o.rows[k];
+    ASSERT_NEAR(std::stod(c[0]), 0.001 * static_cast<double>(k - 1), 1e-12) << "row " << k;
+  }
+}
+
 TEST_F(CalculatorTest, CatalogueProducts) {
   Outcome o = Run(R"({"beaker": [["CH3COOH", 0.1]], "burette": [["NaOH", 0.1]], "V0": 10, "Vmax": 20})",
                   "--v 0:10:10");

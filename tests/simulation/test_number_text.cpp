@@ -6,8 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "simulation/number_text.h"
 
@@ -48,6 +50,25 @@ TEST(NumberText, WritesWhatPercentTenGWrites) {
       {4.9406564584124654e-324, "4.940656458e-324"},
       {1.7976931348623157e308, "1.797693135e+308"},
       {-7.123456789012, "-7.123456789"},
+      {1e-299, "1e-299"},
+      {1.5e-300, "1.5e-300"},
+      {-1e100, "-1e+100"},
+      {2.5e-100, "2.5e-100"},
+      {1e308, "1e+308"},
+      {999999999.99999, "1000000000"},
+      {0.00099999999996, "0.001"},
+      {0.00999999999996, "0.01"},
+      {9999999999.0, "9999999999"},
+      {1000.5, "1000.5"},
+      {120000.0, "120000"},
+      {1.2e9, "1200000000"},
+      {0.0012, "0.0012"},
+      // Ties of the tenth digit, exact (to even) and nearly so.
+      {1234567890.5, "1234567890"},
+      {1234567891.5, "1234567892"},
+      {12345678905.0, "1.23456789e+10"},
+      {12345678915.0, "1.234567892e+10"},
+      {-3.1415926535, "-3.141592654"},
       {inf, "inf"},
       {-inf, "-inf"},
   };
@@ -82,6 +103,77 @@ TEST(NumberText, AgreesWithTheExactConversionEverywhere) {
     check(std::nextafter(tie, 1e300));
   }
   EXPECT_EQ(differ, 0);
+}
+
+// Where a fast conversion would slip: every decimal exponent, with the
+// powers of ten and their neighbours, the last ten-digit value below each
+// power (9.9999999995 e k and around it), near-ties of the tenth digit
+// (n + 1/2 scaled, and the doubles a few ulp either side), values with
+// trailing zeros, every power of two, and random significands at every
+// binary exponent.
+TEST(NumberText, AgreesWithTheExactConversionAtTheHardPlaces) {
+  std::uint64_t state = 4242;
+  auto next = [&state] {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  long checked = 0;
+  int differ = 0;
+  auto check = [&](double x) {
+    ++checked;
+    char fast[40], exact[40];
+    char* f = FormatG10(fast, x);
+    char* g = std::to_chars(exact, exact + sizeof exact, x, std::chars_format::general, 10).ptr;
+    if (std::string_view(fast, f) != std::string_view(exact, g) && ++differ <= 5) {
+      char shown[40];
+      std::snprintf(shown, sizeof shown, "%.17g", x);
+      ADD_FAILURE() << shown << ": " << std::string_view(exact, g) << " written " << std::string_view(fast, f);
+    }
+  };
+  // x and the doubles up to 3 steps either side, both signs.
+  auto around = [&](double x) {
+    double up = x, down = x;
+    check(x);
+    check(-x);
+    for (int i = 0; i < 3; ++i) {
+      up = std::nextafter(up, INFINITY);
+      down = std::nextafter(down, 0.0);
+      check(up);
+      check(down);
+      check(-up);
+    }
+  };
+  // The double nearest to text (from_chars rounds correctly).
+  auto parse = [](const std::string& text) {
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+  };
+  for (int k = -324; k <= 308; ++k) {
+    const std::string ek = "e" + std::to_string(k);
+    around(parse("1" + ek));
+    around(parse("9.9999999995" + ek));
+    around(parse("9.999999999" + ek));
+    around(parse("1.0000000005" + ek));
+    around(parse("5" + ek));
+    for (int i = 0; i < 400; ++i) {
+      // A ten-digit decimal and a half, a tie of the tenth digit (a double
+      // itself at a few exponents only): the doubles around it are the hard
+      // cases.
+      const std::uint64_t n = next() % 9000000000ull + 1000000000ull;
+      around(parse(std::to_string(n) + "5e" + std::to_string(k - 10)));
+      // Trailing zeros: a few significant digits.
+      const std::uint64_t m = next() % 100000;
+      check(parse(std::to_string(m) + "e" + std::to_string(k - static_cast<int>(next() % 6))));
+    }
+  }
+  for (int b = -1074; b <= 1023; ++b) {
+    around(std::ldexp(1.0, b));
+    for (int i = 0; i < 150; ++i) check(std::ldexp(1.0 + static_cast<double>(next() >> 11) * 0x1p-53, b));
+  }
+  EXPECT_EQ(differ, 0) << "of " << checked;
 }
 
 }  // namespace
