@@ -3,6 +3,7 @@
 // Bad input ends with a message naming the field and exit code 2.
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -355,5 +356,11 @@ int main(int argc, char** argv) {
       code = kBadInput;
     }
   });
+  // Rows that did not reach their file (a full disk, a closed pipe) are a
+  // failed run, not a finished one.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "kemitrax-calc : la sortie n'a pas pu être écrite (%s)\n", std::strerror(errno));
+    if (rc == 0 && code != kBadInput) code = 1;
+  }
   return rc != 0 ? rc : code;
 }

@@ -149,6 +149,17 @@ TEST_F(CalculatorTest, ALongCurveKeepsEveryRowInOrder) {
   }
 }
 
+TEST_F(CalculatorTest, AnOutputThatCannotBeWrittenIsAFailure) {
+  // A short curve (one buffer at the end) and a long one (buffers written
+  // along the way), both to a device that takes no bytes.
+  for (const char* range : {"--v 0:5:1", "--v 0:5:0.001"}) {
+    SCOPED_TRACE(range);
+    Outcome o = Run(kZinc, std::string(range) + " >/dev/full");
+    EXPECT_EQ(o.code, 1);
+    EXPECT_NE(o.err.find("la sortie n'a pas pu être écrite"), std::string::npos) << o.err;
+  }
+}
+
 TEST_F(CalculatorTest, CatalogueProducts) {
   Outcome o = Run(R"({"beaker": [["CH3COOH", 0.1]], "burette": [["NaOH", 0.1]], "V0": 10, "Vmax": 20})",
                   "--v 0:10:10");
