@@ -152,10 +152,9 @@ inline constexpr double kTens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1
 
 }  // namespace exp10_detail
 
-inline double Exp10(double x) {
+// 10^x for -307 < x < 308, for callers that have bounded x already.
+inline double Exp10InRange(double x) {
   using namespace exp10_detail;
-  // Outside this range the result is subnormal, zero or infinite: left to pow.
-  if (!(x > -307.0 && x < 308.0)) return std::pow(10.0, x);
   const int n = static_cast<int>(x);
   if (n == x && n >= -22 && n <= 22) return n >= 0 ? kTens[n] : 1.0 / kTens[-n];
   // x = k log10(2) / 128 + r, |r| <= log10(2) / 256; k has at most 17 bits,
@@ -177,6 +176,12 @@ inline double Exp10(double x) {
   // k >> 7 is floor(k / 128), from -1020 to 1023: a normal power of two.
   const double scale = std::bit_cast<double>(static_cast<std::uint64_t>((k >> 7) + 1023) << 52);
   return m * scale;
+}
+
+inline double Exp10(double x) {
+  // Outside this range the result is subnormal, zero or infinite: left to pow.
+  if (!(x > -307.0 && x < 308.0)) return std::pow(10.0, x);
+  return Exp10InRange(x);
 }
 
 }  // namespace kx

@@ -1,8 +1,10 @@
 #include "simulation/solver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "simulation/equilibrium.h"
 #include "simulation/exp10.h"
@@ -18,6 +20,10 @@ SimulationState& Sim() { return g_state.simulation; }
 
 double Pow10(double x) { return std::pow(10.0, x); }
 
+// The hot loops below index the tables through .v (0-based, unchecked):
+// every index they use is bounded by NC, NS or NPR, which the model keeps
+// within the tables.
+
 // The stoichiometric matrix as lists of its non-zero entries, for the
 // species on at the volume in use, in the order of the full loops over it
 // (so that every sum adds the same terms in the same order). Rebuilt by
@@ -25,7 +31,10 @@ double Pow10(double x) { return std::pow(10.0, x); }
 struct Sparse {
   int nc = -1, ns = -1;
   Tab<Tab<integer, 1, kMaxSpecies>, 1, kMaxComponents> ms;
+  bool on_valid = false;  // the species lists below match `on`
   Tab<bool, 1, kMaxSpecies> on;
+  // Species q (0-based): bit i - 1 for each component i >= 2 it contains.
+  std::uint8_t species_mask[kMaxSpecies] = {};
   // Species sp (on): components i (0-based) and coefficients, from species_begin[sp - 1].
   int species_begin[kMaxSpecies + 1] = {};
   std::uint8_t species_comp[kMaxComponents * kMaxSpecies];
@@ -35,24 +44,91 @@ struct Sparse {
   int comp_begin[kMaxComponents + 1] = {};
   std::uint8_t comp_species[kMaxComponents * kMaxSpecies];
   double comp_coef[kMaxComponents * kMaxSpecies];
-  // Pair (i, k), k >= i, at pair_index[i][k]: the species on in both, with the product of the coefficients.
-  int pair_index[kMaxComponents][kMaxComponents] = {};
+  // The species on grouped by their number of components m (group m from
+  // group_begin[m]), each with its terms at species_begin; the species off.
+  int group_begin[kMaxComponents + 2] = {};
+  std::uint8_t group_species[kMaxSpecies];
+  int off_count = 0;
+  std::uint8_t off_species[kMaxSpecies];
+  // Pairs (i, k), k >= i, in the order of the rows, that some species on
+  // contains: the species on in both, with the product of the
+  // coefficients, from pair_begin[pair].
+  int pairs = 0;
+  int pair_i[kMaxComponents * kMaxComponents], pair_k[kMaxComponents * kMaxComponents];
+  int empty_pairs = 0;  // the other pairs, whose entries are 0
   int pair_begin[kMaxComponents * kMaxComponents + 1] = {};
   std::uint8_t pair_species[kMaxComponents * kMaxComponents * kMaxSpecies];
   double pair_coef[kMaxComponents * kMaxComponents * kMaxSpecies];
 };
 Sparse sparse;
 
-void RefreshSparse() {
+// The precipitate coefficients PXPR and the components of each precipitate
+// in order, 0-based; rebuilt when PXPR, NPR or NC change.
+struct Solids {
+  int npr = -1, nc = -1;
+  Tab<Tab<integer, 1, 6>, 1, 7> pxpr;
+  int coef[kMaxComponents][6] = {};  // coef[i - 1][p - 1] = PXPR[i][p]
+  double row[6][kMaxComponents] = {};  // row[p - 1][i - 1] = PXPR[i][p], as a double
+  int count[6] = {};                 // components of p up to NC
+  int comp[6][kMaxComponents] = {};
+};
+Solids solids;
+
+void RefreshSolids() {
+  const SimulationState& s = g_state.simulation;
+  Solids& z = solids;
+  if (z.npr == NPR && z.nc == s.NC && std::memcmp(&z.pxpr, &PXPR, sizeof z.pxpr) == 0) return;
+  z.npr = NPR;
+  z.nc = s.NC;
+  z.pxpr = PXPR;
+  for (int i = 1; i <= kMaxComponents; ++i)
+    for (int p = 1; p <= 6; ++p) {
+      z.coef[i - 1][p - 1] = PXPR[i][p];
+      z.row[p - 1][i - 1] = PXPR[i][p];
+    }
+  for (int p = 1; p <= 6; ++p) {
+    int n = 0;
+    for (int i = 1; i <= s.NC; ++i)
+      if (PXPR[i][p] != 0) z.comp[p - 1][n++] = i - 1;
+    z.count[p - 1] = n;
+  }
+}
+
+// The lists that depend on MS only; the species masks for TotalsAt.
+void RefreshMatrix() {
   const SimulationState& s = g_state.simulation;
   Sparse& z = sparse;
-  if (z.nc == s.NC && z.ns == s.NS && std::memcmp(&z.ms, &s.MS, sizeof z.ms) == 0 &&
-      std::memcmp(&z.on, &s.on, sizeof z.on) == 0)
-    return;
+  if (z.nc == s.NC && z.ns == s.NS && std::memcmp(&z.ms, &s.MS, sizeof z.ms) == 0) return;
   z.nc = s.NC;
   z.ns = s.NS;
   z.ms = s.MS;
+  z.on_valid = false;
+  const int nc = s.NC, ns = s.NS;
+  for (int sp = 1; sp <= ns; ++sp) {
+    unsigned mask = 0;
+    for (int i = 2; i <= nc; ++i)
+      if (s.MS[i][sp] != 0) mask |= 1u << (i - 1);
+    z.species_mask[sp - 1] = static_cast<std::uint8_t>(mask);
+  }
+  int n = 0;
+  for (int i = 1; i <= nc; ++i) {
+    z.comp_begin[i - 1] = n;
+    for (int sp = 1; sp <= ns; ++sp) {
+      if (s.MS[i][sp] == 0) continue;
+      z.comp_species[n] = static_cast<std::uint8_t>(sp - 1);
+      z.comp_coef[n++] = s.MS[i][sp];
+    }
+  }
+  z.comp_begin[nc] = n;
+}
+
+// The lists that also depend on `on`.
+void RefreshSpecies() {
+  const SimulationState& s = g_state.simulation;
+  Sparse& z = sparse;
+  if (z.on_valid && std::memcmp(&z.on, &s.on, sizeof z.on) == 0) return;
   z.on = s.on;
+  z.on_valid = true;
   const int nc = s.NC, ns = s.NS;
   int n = 0;
   for (int sp = 1; sp <= ns; ++sp) {
@@ -66,29 +142,37 @@ void RefreshSparse() {
   }
   z.species_begin[ns] = n;
   n = 0;
-  for (int i = 1; i <= nc; ++i) {
-    z.comp_begin[i - 1] = n;
-    for (int sp = 1; sp <= ns; ++sp) {
-      if (s.MS[i][sp] == 0) continue;
-      z.comp_species[n] = static_cast<std::uint8_t>(sp - 1);
-      z.comp_coef[n++] = s.MS[i][sp];
-    }
+  z.off_count = 0;
+  for (int m = 0; m <= kMaxComponents; ++m) {
+    z.group_begin[m] = n;
+    for (int q = 0; q < ns; ++q)
+      if (s.on.v[q] && z.species_begin[q + 1] - z.species_begin[q] == m)
+        z.group_species[n++] = static_cast<std::uint8_t>(q);
   }
-  z.comp_begin[nc] = n;
+  z.group_begin[kMaxComponents + 1] = n;
+  for (int q = 0; q < ns; ++q)
+    if (!s.on.v[q]) z.off_species[z.off_count++] = static_cast<std::uint8_t>(q);
   n = 0;
   int pair = 0;
+  z.empty_pairs = 0;
   for (int i = 1; i <= nc; ++i) {
     for (int k = i; k <= nc; ++k) {
-      z.pair_index[i - 1][k - 1] = pair;
-      z.pair_begin[pair++] = n;
+      z.pair_begin[pair] = n;
       for (int sp = 1; sp <= ns; ++sp) {
         if (!(s.on[sp] && s.MS[i][sp] != 0 && s.MS[k][sp] != 0)) continue;
         z.pair_species[n] = static_cast<std::uint8_t>(sp - 1);
         // The integer product first, as the full loop computes it.
         z.pair_coef[n++] = s.MS[i][sp] * s.MS[k][sp];
       }
+      if (n == z.pair_begin[pair]) {
+        ++z.empty_pairs;
+        continue;
+      }
+      z.pair_i[pair] = i - 1;
+      z.pair_k[pair++] = k - 1;
     }
   }
+  z.pairs = pair;
   z.pair_begin[pair] = n;
 }
 
@@ -107,108 +191,145 @@ struct SolveWork {
   int iteration = 0;
 };
 
-// Whether component i has an amount that can go into a precipitate. The
-// hydrogen ion always has (its bound is 1). Tested on the total rather than on
-// Lmax != 0, which would also exclude a total of exactly 1 mol/l.
-bool HasTotal(const SimulationState& s, int i) { return i == 1 || s.TOT[i] > 0; }
+// Whether component i (1-based) has an amount that can go into a
+// precipitate. The hydrogen ion always has (its bound is 1). Tested on the
+// total rather than on Lmax != 0, which would also exclude a total of exactly
+// 1 mol/l.
+bool HasTotal(const SimulationState& s, int i) { return i == 1 || s.TOT.v[i - 1] > 0; }
+
+// Marks precipitate p (1-based) present in npres, inprec, pos and neg.
+void CountPresent(SimulationState& s, int p) {
+  const Solids& z = solids;
+  ++s.npres;
+  const int h = z.coef[0][p - 1];
+  if (h < 0) s.neg = true;
+  if (h > 0) s.pos = true;
+  for (int k = 0; k < z.count[p - 1]; ++k) s.inprec.v[z.comp[p - 1][k]] = true;
+}
 
 // npres, inprec, pos and neg from present[].
 void Recount() {
   SimulationState& s = Sim();
   s.npres = 0;
   s.pos = s.neg = false;
-  for (int i = 1; i <= kMaxComponents; ++i) s.inprec[i] = false;
-  for (int p = 1; p <= NPR; ++p) {
-    if (!s.present[p]) continue;
-    ++s.npres;
-    if (PXPR[1][p] < 0) s.neg = true;
-    if (PXPR[1][p] > 0) s.pos = true;
-    for (int i = 1; i <= s.NC; ++i)
-      if (PXPR[i][p] != 0) s.inprec[i] = true;
-  }
+  for (bool& b : s.inprec.v) b = false;
+  for (int p = 1; p <= NPR; ++p)
+    if (s.present.v[p - 1]) CountPresent(s, p);
 }
 
 // Free concentrations from L (the buffer imposes h), then hydroxide.
 void FreeConcentrations() {
   SimulationState& s = Sim();
-  for (int i = s.first; i <= s.NC; ++i) {
-    double l = s.L[i];
-    if (s.off[i]) {
-      s.C[i] = 0;
-    } else if (l == 0 && s.TOT[i] != 1) {
+  const double* L = s.L.v;
+  const double* TOT = s.TOT.v;
+  const bool* off = s.off.v;
+  double* C = s.C.v;
+  for (int i = s.first - 1; i < s.NC; ++i) {
+    const double l = L[i];
+    if (off[i]) {
+      C[i] = 0;
+    } else if (l == 0 && TOT[i] != 1) {
       // KEPT: a log of exactly 0 stands for "no concentration" unless the total is 1.
-      s.C[i] = 0;
+      C[i] = 0;
     } else if (l > -300 && l < 300) {
-      s.C[i] = Exp10(l);
+      C[i] = Exp10InRange(l);
     } else if (l <= -300) {
-      s.C[i] = 0;
+      C[i] = 0;
     }
     // KEPT: a log of 300 or more leaves the concentration as it was.
   }
-  if (TAMPON) s.C[1] = Exp10(-PHTAMPON);
-  s.OH = s.C[1] > 1e-300 ? s.KW / s.C[1] : 1.0;
+  if (TAMPON) C[0] = Exp10(-PHTAMPON);
+  s.OH = C[0] > 1e-300 ? s.KW / C[0] : 1.0;
 }
 
-// Species concentrations from L, capped at 10 mol/l.
+// Concentration of a species from its log, capped at 10 mol/l.
+double SpeciesConcentration(double ls) {
+  if (ls == 0) return 0;  // KEPT: a log of exactly 0 stands for "no concentration".
+  if (ls > -300 && ls < 1) return Exp10InRange(ls);
+  if (ls <= -300) return 0;
+  return 10;
+}
+
+// The species of group M (M components each).
+template <int M>
+void SpeciesGroup(const Sparse& z, const SimulationState& s, double* Ls, double* Cs) {
+  const double* L = s.L.v;
+  const double* LB = s.LB.v;
+  const int end = z.group_begin[M + 1];
+  for (int e = z.group_begin[M]; e < end; ++e) {
+    const int q = z.group_species[e];
+    const int t = z.species_begin[q];
+    double ls = LB[q];
+#pragma GCC unroll 8
+    for (int j = 0; j < M; ++j) ls += z.species_coef[t + j] * L[z.species_comp[t + j]];
+    Ls[q] = ls;
+    Cs[q] = SpeciesConcentration(ls);
+  }
+}
+
+// Species concentrations from L. Each species is computed alone, so the
+// groups may come in any order; within a species the terms keep theirs.
 void SpeciesConcentrations() {
   SimulationState& s = Sim();
   const Sparse& z = sparse;
-  const double* L = s.L.v;
-  const double* LB = s.LB.v;
   double* Ls = s.Ls.v;
   double* Cs = s.Cs.v;
-  for (int q = 0; q < s.NS; ++q) {
-    if (!s.on.v[q]) {
-      Ls[q] = Cs[q] = 0;
-      continue;
-    }
-    double ls = LB[q];
-    for (int t = z.species_begin[q]; t < z.species_begin[q + 1]; ++t) ls += z.species_coef[t] * L[z.species_comp[t]];
-    Ls[q] = ls;
-    if (ls == 0)
-      Cs[q] = 0;  // KEPT: a log of exactly 0 stands for "no concentration".
-    else if (ls > -300 && ls < 1)
-      Cs[q] = Exp10(ls);
-    else if (ls <= -300)
-      Cs[q] = 0;
-    else
-      Cs[q] = 10;
-  }
+  for (int e = 0; e < z.off_count; ++e) Ls[z.off_species[e]] = Cs[z.off_species[e]] = 0;
+  SpeciesGroup<0>(z, s, Ls, Cs);
+  SpeciesGroup<1>(z, s, Ls, Cs);
+  SpeciesGroup<2>(z, s, Ls, Cs);
+  SpeciesGroup<3>(z, s, Ls, Cs);
+  SpeciesGroup<4>(z, s, Ls, Cs);
+  SpeciesGroup<5>(z, s, Ls, Cs);
+  SpeciesGroup<6>(z, s, Ls, Cs);
+  SpeciesGroup<7>(z, s, Ls, Cs);
 }
 
 void Residuals() {
   SimulationState& s = Sim();
   const Sparse& z = sparse;
   const double* Cs = s.Cs.v;
-  for (int i = s.first; i <= s.NC; ++i) {
-    if (s.off[i]) {
-      s.R[i] = 0;
+  const double* TOT = s.TOT.v;
+  const double* C = s.C.v;
+  const bool* off = s.off.v;
+  double* R = s.R.v;
+  const int nc = s.NC;
+  for (int i = s.first - 1; i < nc; ++i) {
+    if (off[i]) {
+      R[i] = 0;
       continue;
     }
-    double r = s.TOT[i] - s.C[i];
-    for (int t = z.comp_begin[i - 1]; t < z.comp_begin[i]; ++t) r -= z.comp_coef[t] * Cs[z.comp_species[t]];
-    s.R[i] = r;
+    double r = TOT[i] - C[i];
+    const int end = z.comp_begin[i + 1];
+#pragma GCC unroll 4
+    for (int t = z.comp_begin[i]; t < end; ++t) r -= z.comp_coef[t] * Cs[z.comp_species[t]];
+    R[i] = r;
   }
-  s.R[1] = TAMPON ? 0.0 : s.R[1] + s.OH;  // hydroxide is a negative proton
-  for (int i = 1; i <= s.NC; ++i) s.Rs[i] = s.R[i];
+  R[0] = TAMPON ? 0.0 : R[0] + s.OH;  // hydroxide is a negative proton
+  s.Rs = s.R;  // whole, a fixed-size copy (the entries past NC are not read)
 }
 
+// J[i][k] = J[k][i]: the sum over the species on with both of the products
+// of the coefficients times the concentration, in species order; 0 where
+// no species has both. Then the free concentrations on the diagonal.
 void Jacobian() {
   SimulationState& s = Sim();
   const Sparse& z = sparse;
   const double* Cs = s.Cs.v;
   const int nc = s.NC;
-  for (int i = 0; i < nc; ++i) {
-    double* Ji = s.J.v[i].v;
-    for (int k = i; k < nc; ++k) {
-      const int pair = z.pair_index[i][k];
-      double sum = 0;
-      for (int t = z.pair_begin[pair]; t < z.pair_begin[pair + 1]; ++t) sum += z.pair_coef[t] * Cs[z.pair_species[t]];
-      Ji[k] = s.J.v[k].v[i] = sum;
-    }
-    Ji[i] += s.C.v[i];
+  // Whole rows at once (the columns past NC are not read).
+  if (z.empty_pairs > 0)
+    for (int i = 0; i < nc; ++i) std::fill_n(s.J.v[i].v, kMaxComponents, 0.0);
+  for (int pair = 0; pair < z.pairs; ++pair) {
+    double sum = 0;
+    const int end = z.pair_begin[pair + 1];
+#pragma GCC unroll 4
+    for (int t = z.pair_begin[pair]; t < end; ++t) sum += z.pair_coef[t] * Cs[z.pair_species[t]];
+    const int i = z.pair_i[pair], k = z.pair_k[pair];
+    s.J.v[i].v[k] = s.J.v[k].v[i] = sum;
   }
-  s.J[1][1] += s.OH;
+  for (int i = 0; i < nc; ++i) s.J.v[i].v[i] += s.C.v[i];
+  s.J.v[0].v[0] += s.OH;
 }
 
 // Presence test of the precipitates. The accepting test (threshold 0) sets
@@ -217,28 +338,29 @@ void Jacobian() {
 // history, the freeze or the too-many condition.
 void PresenceTest(double threshold, bool recheck, SolveWork& w) {
   SimulationState& s = Sim();
-  for (int p = 1; p <= 6; ++p) s.present[p] = false;
-  for (int i = 1; i <= kMaxComponents; ++i) s.inprec[i] = false;
+  const Solids& z = solids;
+  const double* L = s.L.v;
+  for (bool& b : s.present.v) b = false;
+  for (bool& b : s.inprec.v) b = false;
   s.npres = 0;
   s.pos = s.neg = false;
   bool too_many = w.too_many;
   double bound = 10;
   int candidate = 1;  // the least supersaturated present precipitate so far
   for (int p = 1; p <= NPR; ++p) {
-    bool any = false;
+    const int n = z.count[p - 1];
+    if (n == 0) continue;  // a precipitate of nothing is never present
     double si = 0;
     long product = 1;
-    for (int i = 1; i <= s.NC; ++i) {
-      int c = PXPR[i][p];
-      if (c == 0) continue;
-      any = true;
-      si += HasTotal(s, i) ? c * s.L[i] : -100.0;
+    for (int k = 0; k < n; ++k) {
+      const int i = z.comp[p - 1][k];
+      const int c = z.coef[i][p - 1];
+      si += HasTotal(s, i + 1) ? c * L[i] : -100.0;
       product *= c;
     }
-    if (!any) continue;  // a precipitate of nothing is never present
     // Every column up to NPR is a precipitate: a constant of exactly 0 (pKs 28
     // of M(OH)2 with pKe 14) is a real one, not an absence.
-    si += s.LKS[p];
+    si += s.LKS.v[p - 1];
     // KEPT: the coefficient product is taken in 8 bits, unsigned (Zn(OH)2 gives 254).
     int q = static_cast<int>(product & 0xFF);
     if (si > 0 && q != 0 && si / q < bound) {
@@ -246,21 +368,17 @@ void PresenceTest(double threshold, bool recheck, SolveWork& w) {
       candidate = p;
     }
     if (si >= threshold) {
-      s.present[p] = true;
-      if (PXPR[1][p] < 0) s.neg = true;
-      if (PXPR[1][p] > 0) s.pos = true;
-      for (int i = 1; i <= s.NC; ++i)
-        if (PXPR[i][p] != 0) s.inprec[i] = true;
-      ++s.npres;
+      s.present.v[p - 1] = true;
+      CountPresent(s, p);
       if (s.npres >= s.NC) too_many = true;
     }
     if (too_many && s.npres > 0 && s.npres == s.H1) {
       too_many = false;
-      s.present[candidate] = false;
+      s.present.v[candidate - 1] = false;
       Recount();
       if (!s.init && !recheck)
-        for (int i = 1; i <= s.NC; ++i)
-          if (!s.off[i]) s.L[i] = s.speciation[i].log;
+        for (int i = 0; i < s.NC; ++i)
+          if (!s.off.v[i]) s.L.v[i] = s.speciation.v[i].log;
     }
   }
   if (recheck) return;
@@ -272,7 +390,7 @@ void PresenceTest(double threshold, bool recheck, SolveWork& w) {
     if (oscillates) {
       int sum = 0;
       for (int p = 1; p <= NPR; ++p)
-        if (s.present[p]) sum += p;
+        if (s.present.v[p - 1]) sum += p;
       if (sum != w.freeze_sum) {
         w.frozen = true;
         w.freeze_count = 0;
@@ -308,108 +426,172 @@ bool RecheckChanges(SolveWork& w) {
 // exactly one of the remaining precipitates: the elimination cannot progress.
 bool Eliminate(SolveWork& w) {
   SimulationState& s = Sim();
+  const Solids& z = solids;
   const int nc = s.NC;
+  const int npr = NPR;
+  const bool* present = s.present.v;
+  const double* L = s.L.v;
+  double* R = s.R.v;
   // With the buffer the proton balance is not solved, so it is neither
-  // counted nor replaced; the condition still contains log h.
-  const int lo = s.first;
-  Tab<int, 1, kMaxComponents> count;
-  Tab<bool, 1, 6> taken;
-  int total = 0;
-  for (int i = lo; i <= nc; ++i) {
-    for (int p = 1; p <= NPR; ++p)
-      if (s.present[p] && PXPR[i][p] != 0) ++count[i];
-    total += count[i];
+  // counted nor replaced; the condition still contains log h. Indices
+  // below are 0-based: components lo..nc - 1, precipitates 0..npr - 1.
+  const int lo = s.first - 1;
+  int count[kMaxComponents] = {};
+  bool taken[6] = {};
+  for (int p = 0; p < npr; ++p) {
+    if (!present[p]) continue;
+    for (int k = 0; k < z.count[p]; ++k)
+      if (z.comp[p][k] >= lo) ++count[z.comp[p][k]];
   }
+  int total = 0;
+  for (int i = lo; i < nc; ++i) total += count[i];
   w.negative = false;
   while (total > 0) {
     bool progressed = false;
-    for (int c = lo; c <= nc; ++c) {
+    for (int c = lo; c < nc; ++c) {
       if (count[c] != 1) continue;
-      int p = 1;
-      while (p <= NPR && !(s.present[p] && !taken[p] && PXPR[c][p] != 0)) ++p;
-      if (p > NPR) return false;
+      int p = 0;
+      while (p < npr && !(present[p] && !taken[p] && z.coef[c][p] != 0)) ++p;
+      if (p >= npr) return false;
       taken[p] = true;
       progressed = true;
-      for (int i = lo; i <= nc; ++i) {
-        if (i == c || PXPR[i][p] == 0) continue;
-        double factor = -static_cast<double>(PXPR[i][p]) / PXPR[c][p];
-        s.R[i] += factor * s.R[c];
-        if (i >= 2 && s.R[i] < -1e-4) w.negative = true;
-        for (int k = 1; k <= nc; ++k) s.J[i][k] += factor * s.J[c][k];
+      const double* Jc = s.J.v[c].v;
+      const int* comp = z.comp[p];
+      const int n = z.count[p];
+      for (int t = 0; t < n; ++t) {
+        const int i = comp[t];
+        if (i < lo || i == c) continue;
+        double factor = -static_cast<double>(z.coef[i][p]) / z.coef[c][p];
+        R[i] += factor * R[c];
+        if (i >= 1 && R[i] < -1e-4) w.negative = true;
+        double* Ji = s.J.v[i].v;
+        for (int k = 0; k < nc; ++k) Ji[k] += factor * Jc[k];
       }
-      double e = s.LKS[p];
-      for (int i = 1; i <= nc; ++i)
-        if (PXPR[i][p] != 0 && HasTotal(s, i)) e += PXPR[i][p] * s.L[i];
+      double e = s.LKS.v[p];
+      for (int t = 0; t < n; ++t)
+        if (HasTotal(s, comp[t] + 1)) e += z.coef[comp[t]][p] * L[comp[t]];
       double q = Exp10(e);
-      s.R[c] = q - 1;
-      for (int k = lo; k <= nc; ++k) s.J[c][k] = -q * PXPR[k][p];
+      R[c] = q - 1;
+      double* Jw = s.J.v[c].v;
+      const double* row = z.row[p];
+      for (int k = lo; k < nc; ++k) Jw[k] = -q * row[k];
       count[c] = 0;
-      for (int i = lo; i <= nc; ++i)
-        if (i != c && PXPR[i][p] != 0 && count[i] > 0) --count[i];
+      for (int t = 0; t < n; ++t)
+        if (comp[t] >= lo && comp[t] != c && count[comp[t]] > 0) --count[comp[t]];
     }
     total = 0;
-    for (int i = lo; i <= nc; ++i) total += count[i];
+    for (int i = lo; i < nc; ++i) total += count[i];
     if (!progressed) return false;
   }
   return true;
 }
 
+// Gaussian elimination with partial pivoting over the kept equations F0..N-1
+// (0-based) of the rows row(p), right-hand side b; the solution into x[F0..N-1].
+// Rows and columns before F0 are not read. False when a pivot is 0.
+template <int N, int F0, class Row>
+bool Gauss(Row row, double* b, double* x) {
+#pragma GCC unroll 8
+  for (int p = F0; p < N; ++p) b[p] /= kLn10;
+#pragma GCC unroll 8
+  for (int k = F0; k < N - 1; ++k) {
+    int r = k;
+    double big = 0;
+#pragma GCC unroll 8
+    for (int i = k; i < N; ++i) {
+      if (std::fabs(row(i)[k]) > big) {
+        big = std::fabs(row(i)[k]);
+        r = i;
+      }
+    }
+    if (big == 0) return false;
+    if (r != k) {
+      double* ak = row(k);
+      double* ar = row(r);
+#pragma GCC unroll 8
+      for (int j = k; j < N; ++j) std::swap(ak[j], ar[j]);
+      std::swap(b[k], b[r]);
+    }
+    const double* ak = row(k);
+#pragma GCC unroll 8
+    for (int i = k + 1; i < N; ++i) {
+      double* ai = row(i);
+      double m = ai[k] / ak[k];
+      if (m == 0) continue;
+      // Column k below the pivot is not read again.
+#pragma GCC unroll 8
+      for (int j = k + 1; j < N; ++j) ai[j] -= m * ak[j];
+      b[i] -= m * b[k];
+    }
+  }
+#pragma GCC unroll 8
+  for (int k = N - 1; k >= F0; --k) {
+    const double* ak = row(k);
+    double sum = b[k];
+#pragma GCC unroll 8
+    for (int j = k + 1; j < N; ++j) sum -= ak[j] * x[j];
+    if (ak[k] == 0) return false;
+    x[k] = sum / ak[k];
+  }
+  return true;
+}
+
+template <class Row>
+bool GaussOfSize(int n, int f0, Row row, double* b, double* x) {
+  switch (f0 * 8 + n) {
+    case 2: return Gauss<2, 0>(row, b, x);
+    case 3: return Gauss<3, 0>(row, b, x);
+    case 4: return Gauss<4, 0>(row, b, x);
+    case 5: return Gauss<5, 0>(row, b, x);
+    case 6: return Gauss<6, 0>(row, b, x);
+    case 7: return Gauss<7, 0>(row, b, x);
+    case 8 + 3: return Gauss<3, 1>(row, b, x);
+    case 8 + 4: return Gauss<4, 1>(row, b, x);
+    case 8 + 5: return Gauss<5, 1>(row, b, x);
+    case 8 + 6: return Gauss<6, 1>(row, b, x);
+    case 8 + 7: return Gauss<7, 1>(row, b, x);
+    default: return false;  // no other size is solved (n <= NC <= 7)
+  }
+}
+
 // Newton step d from J and R over the kept equations, limited to one
-// decade. False when the system is singular.
-bool LinearStep() {
+// decade. False when the system is singular. When every equation is kept
+// the elimination works in J itself, which is not read again before the
+// next Jacobian.
+// comp[p]: the component (0-based) of kept equation p (0-based).
+bool LinearStep(const int* comp) {
   SimulationState& s = Sim();
   const int n = s.neq;
-  const int f = s.first;
-  double a[kMaxComponents + 1][kMaxComponents + 1];
-  double b[kMaxComponents + 1];
-  double x[kMaxComponents + 1];
-  for (int p = 1; p <= n; ++p) {
-    const int ip = s.idx.v[p - 1] - 1;
-    b[p] = s.R.v[ip];
-    x[p] = s.d.v[ip];
-    const double* Jp = s.J.v[ip].v;
-    for (int q = 1; q <= n; ++q) a[p][q] = Jp[s.idx.v[q - 1] - 1];
-  }
+  // With the buffer the proton equation (the first kept one) is not solved.
+  const int f0 = s.first - 1;
+  double b[kMaxComponents];
+  double x[kMaxComponents];
+  for (int p = f0; p < n; ++p) b[p] = s.R.v[comp[p]];
   if (n > 2 || (n == 2 && !TAMPON)) {
-    for (int p = f; p <= n; ++p) b[p] /= kLn10;
-    for (int k = f; k <= n - 1; ++k) {
-      int r = k;
-      double big = 0;
-      for (int i = k; i <= n; ++i) {
-        if (std::fabs(a[i][k]) > big) {
-          big = std::fabs(a[i][k]);
-          r = i;
-        }
+    bool ok;
+    if (n == s.NC) {
+      ok = GaussOfSize(n, f0, [&s](int p) { return s.J.v[p].v; }, b, x);
+    } else {
+      double a[kMaxComponents][kMaxComponents];
+      for (int p = f0; p < n; ++p) {
+        const double* Jp = s.J.v[comp[p]].v;
+        for (int q = f0; q < n; ++q) a[p][q] = Jp[comp[q]];
       }
-      if (big == 0) return false;
-      if (r != k) {
-        for (int j = k; j <= n; ++j) std::swap(a[k][j], a[r][j]);
-        std::swap(b[k], b[r]);
-      }
-      for (int i = k + 1; i <= n; ++i) {
-        double m = a[i][k] / a[k][k];
-        if (m == 0) continue;
-        // Column k below the pivot is not read again.
-        for (int j = k + 1; j <= n; ++j) a[i][j] -= m * a[k][j];
-        b[i] -= m * b[k];
-      }
+      ok = GaussOfSize(n, f0, [&a](int p) { return a[p]; }, b, x);
     }
-    for (int k = n; k >= f; --k) {
-      double sum = b[k];
-      for (int j = k + 1; j <= n; ++j) sum -= a[k][j] * x[j];
-      if (a[k][k] == 0) return false;
-      x[k] = sum / a[k][k];
-    }
+    if (!ok) return false;
   } else if (n == 1 && !TAMPON) {
-    if (a[1][1] == 0) return false;
-    x[1] = b[1] / (a[1][1] * kLn10);
+    const double a = s.J.v[comp[0]].v[comp[0]];
+    if (a == 0) return false;
+    x[0] = b[0] / (a * kLn10);
   } else if (n == 2 && TAMPON) {
-    if (a[2][2] == 0) return false;
-    x[2] = b[2] / (a[2][2] * kLn10);
+    const double a = s.J.v[comp[1]].v[comp[1]];
+    if (a == 0) return false;
+    x[1] = b[1] / (a * kLn10);
   } else {
     return true;  // nothing to solve
   }
-  for (int p = f; p <= n; ++p) {
+  for (int p = f0; p < n; ++p) {
     double dp = x[p];
     if (!std::isfinite(dp)) return false;
     if (std::fabs(dp) > 1) {
@@ -417,7 +599,7 @@ bool LinearStep() {
     } else if (std::fabs(dp) < 1e-15) {
       dp = 0;
     }
-    s.d[s.idx[p]] = dp;
+    s.d.v[comp[p]] = dp;
   }
   return true;
 }
@@ -425,19 +607,22 @@ bool LinearStep() {
 // L += d, kept below Lmax.
 void ApplyStep() {
   SimulationState& s = Sim();
-  for (int i = s.first; i <= s.NC; ++i) {
-    if (s.off[i]) continue;
-    s.L[i] += s.d[i];
-    if (s.L[i] > s.Lmax[i]) {
+  double* L = s.L.v;
+  const double* d = s.d.v;
+  const double* Lmax = s.Lmax.v;
+  const bool* off = s.off.v;
+  for (int i = s.first - 1; i < s.NC; ++i) {
+    if (off[i]) continue;
+    L[i] += d[i];
+    if (L[i] > Lmax[i]) {
       if (s.init)
-        s.L[i] -= s.d[i] / 2;
-      else if (std::fabs(s.d[i]) < 0.01)
-        s.L[i] = s.Lmax[i];
+        L[i] -= d[i] / 2;
+      else if (std::fabs(d[i]) < 0.01)
+        L[i] = Lmax[i];
       // KEPT: a larger step may leave L above its bound for this iteration.
     }
   }
 }
-
 void LogsFromConcentrations() {
   SimulationState& s = Sim();
   for (int i = 1; i <= s.NC; ++i) s.L[i] = LogOrZero(s.C[i]);
@@ -476,21 +661,23 @@ void InitialEstimate() {
 
 void FillTable(bool first_solve) {
   SimulationState& s = Sim();
-  for (int i = 1; i <= s.NC; ++i) {
-    SpeciationEntry& e = s.speciation[i];
+  const int nc = s.NC, ns = s.NS;
+  SpeciationEntry* table = s.speciation.v;
+  for (int i = 0; i < nc; ++i) {
+    SpeciationEntry& e = table[i];
     e.prev_log = e.log;
-    e.log = s.L[i];
+    e.log = s.L.v[i];
     if (first_solve) e.prev_conc = e.conc;
-    e.conc = s.C[i];
+    e.conc = s.C.v[i];
   }
-  for (int sp = 1; sp <= s.NS; ++sp) {
-    SpeciationEntry& e = s.speciation[s.NC + sp];
+  for (int q = 0; q < ns; ++q) {
+    SpeciationEntry& e = table[nc + q];
     if (first_solve) {
       e.prev_conc = e.conc;
       e.prev_log = e.log;
     }
-    e.conc = s.Cs[sp];
-    e.log = s.Ls[sp];
+    e.conc = s.Cs.v[q];
+    e.log = s.Ls.v[q];
   }
 }
 
@@ -504,42 +691,47 @@ void FillTable(bool first_solve) {
 // of 1e-5 decades go.
 bool ConvergedPointHolds() {
   const SimulationState& s = Sim();
+  const Solids& zs = solids;
+  const double* L = s.L.v;
+  const bool* off = s.off.v;
   constexpr double kSaturation = 1e-7;  // decades
   int coef[6][kMaxComponents] = {};
-  int solids = 0;
-  for (int p = 1; p <= NPR; ++p) {
-    bool any = false, usable = true;
-    double si = s.LKS[p];
-    for (int i = 1; i <= s.NC; ++i) {
-      int c = PXPR[i][p];
-      if (c == 0) continue;
-      any = true;
-      if (i >= 2 && s.off[i]) usable = false;
-      si += c * s.L[i];
+  int solids_present = 0;
+  for (int p = 0; p < NPR; ++p) {
+    const bool any = zs.count[p] > 0;
+    bool usable = true;
+    double si = s.LKS.v[p];
+    for (int k = 0; k < zs.count[p]; ++k) {
+      const int i = zs.comp[p][k];
+      if (i >= 1 && off[i]) usable = false;
+      si += zs.coef[i][p] * L[i];
     }
     usable = usable && any;
-    if (s.present[p] ? !usable || !(std::fabs(si) <= kSaturation) : usable && si > kSaturation) return false;
-    if (!s.present[p]) continue;
+    const bool present = s.present.v[p];
+    if (present ? !usable || !(std::fabs(si) <= kSaturation) : usable && si > kSaturation) return false;
+    if (!present) continue;
     int row = 0;
-    for (int i = s.first; i <= s.NC; ++i)
-      if (!s.off[i]) coef[solids][row++] = PXPR[i][p];
-    ++solids;
+    for (int i = s.first - 1; i < s.NC; ++i)
+      if (!off[i]) coef[solids_present][row++] = zs.coef[i][p];
+    ++solids_present;
   }
   double rest[kMaxComponents], scale[kMaxComponents];
   int rows = 0;
-  for (int i = s.first; i <= s.NC; ++i) {
-    if (s.off[i]) continue;
-    double r = s.TOT[i] - s.C[i];
-    double sc = std::fabs(s.TOT[i]) + s.C[i];
-    const Sparse& z = sparse;
-    for (int t = z.comp_begin[i - 1]; t < z.comp_begin[i]; ++t) {
+  const Sparse& z = sparse;
+  const double* Cs = s.Cs.v;
+  const bool* on = s.on.v;
+  for (int i = s.first - 1; i < s.NC; ++i) {
+    if (off[i]) continue;
+    double r = s.TOT.v[i] - s.C.v[i];
+    double sc = std::fabs(s.TOT.v[i]) + s.C.v[i];
+    for (int t = z.comp_begin[i]; t < z.comp_begin[i + 1]; ++t) {
       const int q = z.comp_species[t];
-      if (!s.on.v[q]) continue;
+      if (!on[q]) continue;
       const double c = z.comp_coef[t];
-      r -= c * s.Cs.v[q];
-      sc += std::fabs(c) * s.Cs.v[q];
+      r -= c * Cs[q];
+      sc += std::fabs(c) * Cs[q];
     }
-    if (i == 1) {
+    if (i == 0) {
       r += s.OH;
       sc += s.OH;
     }
@@ -547,7 +739,7 @@ bool ConvergedPointHolds() {
     rest[rows] = r;
     scale[rows++] = sc;
   }
-  return PrecipitatedAmountsHold(rows, solids, rest, scale, coef, kBalanceTolerance);
+  return PrecipitatedAmountsHold(rows, solids_present, rest, scale, coef, kBalanceTolerance);
 }
 
 void Report(SolveResult& res) {
@@ -661,20 +853,25 @@ bool TotalsAt(double v) {
   if (!(volume > 0)) return false;
   s.v = v;
   const int nc = s.NC;
-  for (int i = 1; i <= nc; ++i) s.TOT[i] = (s.C0[i] * s.V0 + s.CT[i] * v) / volume;
-  if (TAMPON) s.TOT[1] = 0;
-  s.neq = 0;
-  for (int i = 1; i <= nc; ++i) {
-    s.off[i] = i >= 2 && (s.absent[i] || !(s.TOT[i] > 0));
-    if (!s.off[i]) s.idx[++s.neq] = static_cast<integer>(i);
+  double* TOT = s.TOT.v;
+  for (int i = 0; i < nc; ++i) TOT[i] = (s.C0.v[i] * s.V0 + s.CT.v[i] * v) / volume;
+  if (TAMPON) TOT[0] = 0;
+  int neq = 0;
+  unsigned off_mask = 0;
+  for (int i = 0; i < nc; ++i) {
+    const bool off = i >= 1 && (s.absent.v[i] || !(TOT[i] > 0));
+    s.off.v[i] = off;
+    if (off)
+      off_mask |= 1u << i;
+    else
+      s.idx.v[neq++] = static_cast<integer>(i + 1);
   }
-  for (int q = 1; q <= s.NS; ++q) {
-    bool on = s.active[q];
-    for (int i = 2; i <= nc && on; ++i)
-      if (s.MS[i][q] != 0 && s.off[i]) on = false;
-    s.on[q] = on;
-  }
-  RefreshSparse();
+  s.neq = static_cast<integer>(neq);
+  RefreshMatrix();
+  // A species is on when active and none of its components is off.
+  const std::uint8_t* mask = sparse.species_mask;
+  for (int q = 0; q < s.NS; ++q) s.on.v[q] = s.active.v[q] && (mask[q] & off_mask) == 0;
+  RefreshSpecies();
   return true;
 }
 
@@ -687,6 +884,7 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
     Report(res);
     return res;
   }
+  RefreshSolids();
   const int nc = s.NC;
   // The previous point's solution, for the second method.
   const Tab<double, 1, kMaxComponents> entry_logs = s.L;
@@ -726,6 +924,8 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
     limit = options.iteration_limit;
   }
 
+  int kept[kMaxComponents];  // 0-based components of the kept equations
+  for (int p = 0; p < s.neq; ++p) kept[p] = s.idx.v[p] - 1;
   SolveWork w;
   bool converged = false;
   bool stalled = false;
@@ -748,19 +948,19 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
       stalled = true;
       break;
     }
-    if (!LinearStep()) {
+    if (!LinearStep(kept)) {
       stalled = true;
       break;
     }
     bool done = false;
     if (w.iteration >= 3) {
       done = true;
-      for (int i = s.first; i <= nc; ++i)
-        if (std::fabs(s.d[i]) > 1e-5) done = false;
+      for (int i = s.first - 1; i < nc; ++i)
+        if (std::fabs(s.d.v[i]) > 1e-5) done = false;
       if (done && s.npres > 0) {
         bool bad = w.negative;
-        for (int i = 2; i <= nc; ++i)
-          if (s.inprec[i] && s.Rs[i] < -1e-8) bad = true;
+        for (int i = 1; i < nc; ++i)
+          if (s.inprec.v[i] && s.Rs.v[i] < -1e-8) bad = true;
         if (s.inprec[1] && !(s.pos && s.neg) && ((s.Rs[1] > 0 && s.neg) || (s.Rs[1] < 0 && s.pos))) bad = true;
         if (bad) {
           done = false;
