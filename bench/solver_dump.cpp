@@ -6,13 +6,7 @@
 // and of the closed form of acid-base systems. Two builds that must give bit-identical results
 // are compared by diffing their dumps (or their digests, printed last).
 // Usage: solver_dump [random systems=300] [first seed=1] > dump.txt
-//
-// solver_dump titrate SYSTEM [runs=20] only titrates one of the test
-// systems (copper, three, zinc, phosphoric, silver) 248 points a run as the
-// benchmark does, for instruction counts a point:
-//   valgrind --tool=callgrind --toggle-collect='kx::SolveAt*' --callgrind-out-file=/dev/null
-//            ./build/bench/solver_dump titrate copper 20
-// (the instructions collected over runs x 248).
+// Instruction counts a point: bench/solver_instructions.cpp.
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -151,32 +145,9 @@ void Run(const char* name, const SystemSpec& spec) {
   }
 }
 
-int TitrateOnly(const std::string& name, int runs) {
-  const SystemSpec spec = name == "three"        ? testsys::ThreeMetalsSixSolids()
-                          : name == "zinc"       ? testsys::ZincNaOH()
-                          : name == "phosphoric" ? testsys::PhosphoricAcidNaOH()
-                          : name == "silver"     ? testsys::ChlorideSilver()
-                                                 : testsys::CopperAmmonia();
-  ResetState();
-  if (!testsys::Prepare(spec)) return 1;
-  SimulationState& s = g_state.simulation;
-  long iterations = 0;
-  for (int r = 0; r < runs; ++r) {
-    PrepareRun(1);
-    for (int k = 1; k <= 248; ++k) {
-      iterations += SolveAt(s.Vmax * k / 248).iterations;
-      s.init = false;
-    }
-  }
-  std::printf("%d points, %.3f iterations a point\n", 248 * runs,
-              static_cast<double>(iterations) / (248.0 * (runs > 0 ? runs : 1)));
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2 && std::string(argv[1]) == "titrate") return TitrateOnly(argv[2], argc > 3 ? std::atoi(argv[3]) : 20);
   const int systems = argc > 1 ? std::atoi(argv[1]) : 300;
   const std::uint64_t first = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
   Run("strong acid", testsys::StrongAcidStrongBase());

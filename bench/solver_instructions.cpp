@@ -1,7 +1,9 @@
 // Fixed work for instruction counts (valgrind --tool=callgrind), which are
 // repeatable where timings on a shared machine are not: runs 248-volume
 // titrations of one system in order from the previous point, as
-// BM_Titration248 does, a fixed number of times.
+// BM_Titration248 does, a fixed number of times. The solver's own share:
+//   valgrind --tool=callgrind --toggle-collect='kx::SolveAt*' build/bench/solver_instructions copper_ammonia 20
+// (instructions collected / (runs x 248) is the count a point).
 // Usage: solver_instructions [system=three_metals] [runs=20]
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +22,12 @@ int main(int argc, char** argv) {
   if (std::strcmp(name, "three_metals") == 0) system = testsys::ThreeMetalsSixSolids;
   if (std::strcmp(name, "copper_ammonia") == 0) system = testsys::CopperAmmonia;
   if (std::strcmp(name, "zinc_naoh") == 0) system = testsys::ZincNaOH;
+  if (std::strcmp(name, "phosphoric_acid") == 0) system = testsys::PhosphoricAcidNaOH;
+  if (std::strcmp(name, "chloride_silver") == 0) system = testsys::ChlorideSilver;
   if (system == nullptr) {
-    std::fprintf(stderr, "solver_instructions: systems are three_metals, copper_ammonia, zinc_naoh\n");
+    std::fprintf(stderr,
+                 "solver_instructions: systems are three_metals, copper_ammonia, zinc_naoh, phosphoric_acid, "
+                 "chloride_silver\n");
     return 2;
   }
   ResetState();
