@@ -1,7 +1,6 @@
 // kemitrax-calc: the composition of a titrated solution as CSV, from a
 // system described in JSON (catalogue products or an explicit model).
 // Bad input ends with a message naming the field and exit code 2.
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -13,7 +12,6 @@
 #include <string>
 #include <vector>
 
-
 #include "chemistry/database.h"
 #include "chemistry/model.h"
 #include "chemistry/names.h"
@@ -23,6 +21,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/system.h"
 #include "simulation/number_text.h"
 #include "simulation/solver.h"
 #include "simulation/sweep_csv.h"
@@ -43,13 +42,6 @@ struct InputError {
 };
 
 [[noreturn]] void Bad(const std::string& message) { throw InputError{message}; }
-
-std::string SelfPath(const char* argv0) {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
-  return argv0;
-}
 
 int Usage() {
   std::fprintf(stderr,
@@ -347,7 +339,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
     return kBadInput;
   }
-  M().program_path = SelfPath(argv[0]);
+  SetProgramPath(argv[0]);
   int rc = RunProgram([&] {
     try {
       code = list ? (PP = false, INITIALISE(), ListCatalogue()) : Calculate(system_path, vrange, phrange);

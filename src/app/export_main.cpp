@@ -2,7 +2,6 @@
 // CSV, SVG or PNG, read and drawn by the program's own code.
 // Bad input ends with a message naming the file and the record or line,
 // and exit code 2; an output that cannot be written gives exit code 1.
-#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -17,6 +16,7 @@
 #include "frame/state.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -57,13 +57,6 @@ struct InputError {
   std::string message;  // UTF-8
 };
 [[noreturn]] void Bad(const std::string& message) { throw InputError{message}; }
-
-std::string SelfPath(const char* argv0) {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
-  return argv0;
-}
 
 bool EndsWithNoCase(const std::string& s, const std::string& tail) {
   if (s.size() < tail.size()) return false;
@@ -223,7 +216,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kemitrax-export : %s\n%s", e.message.c_str(), kUsage);
     return kBadInput;
   }
-  M().program_path = SelfPath(argv[0]);
+  SetProgramPath(argv[0]);
   int code = 0;
   int rc = RunProgram([&] {
     try {

@@ -1,5 +1,4 @@
 // The interactive program: chooses the presenter once, then runs.
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -15,18 +14,12 @@
 #include "platform/files.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/machine.h"
+#include "platform/system.h"
 #include "platform/serial.h"
 #include "platform/printer.h"
 #include "platform/window.h"
 
 namespace {
-
-std::string SelfPath(const char* argv0) {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
-  return argv0;
-}
 
 const char kUsage[] =
     "usage : kemitrax [--drive A=DOSSIER]... [--headless SCRIPT --out DOSSIER] [--lpt1 DEST]\n"
@@ -119,7 +112,7 @@ int main(int argc, char** argv) {
     std::fputs("kemitrax : la tablette « mouse » suit la souris sur la fenêtre : pas avec --headless\n", stderr);
     return 2;
   }
-  kx::M().program_path = SelfPath(argv[0]);
+  kx::SetProgramPath(argv[0]);
   for (int port : mouse_ports) {
     std::string error;
     auto line = kx::OpenMouseTablet(error);

@@ -1,8 +1,24 @@
 #include "platform/system.h"
 
+#ifndef KX_WASI
+#include <unistd.h>
+#endif
+
 namespace kx {
 
 std::string ProgramPath() { return M().program_path; }
+
+void SetProgramPath(const char* argv0) {
+#ifndef KX_WASI
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    M().program_path.assign(buf, static_cast<std::size_t>(n));
+    return;
+  }
+#endif
+  M().program_path = argv0;
+}
 
 void GetTime(int& hour, int& minute, int& second, int& hundredths) {
   // Read from the presenter's clock so that a virtual clock drives the
