@@ -15,8 +15,6 @@
 namespace kx {
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kEsc = 27;
 constexpr int kCells = 220;
 
 void At(int x, int y, std::string_view s) {
@@ -577,11 +575,11 @@ void ConditionsEditor::Run() {
 
 void ConditionsEditor::Key(char k) {
   const int c = editor_cell;
-  if (k == kCr && c > 5) {
+  if (k == key::CR && c > 5) {
     GoTo(1);
     return;
   }
-  if (k == kEsc) {
+  if (k == key::ESC) {
     if (inc_) {
       NCR = 1;
       ISUP = false;
@@ -599,22 +597,22 @@ void ConditionsEditor::Key(char k) {
   if (k == ';') return;
   switch (c) {
     case 1:
-      if (k == kCr) Accept();
+      if (k == key::CR) Accept();
       return;
     case 2:
       // KEPT: leaving by this cell undoes nothing, in either mode: the
       // increments typed stay for the family; Esc is what ends the family.
-      if (k == kCr) {
+      if (k == key::CR) {
         INVERSE(false);
         ClrScr();
         stop_ = true;
       }
       return;
     case 3:
-      if (k == kCr) AddProduct();
+      if (k == key::CR) AddProduct();
       return;
     case 4:
-      if (k == kCr) MES(TML[15]);
+      if (k == key::CR) MES(TML[15]);
       return;
     default:
       break;
@@ -826,7 +824,7 @@ void ConditionsEditor::Rename(int c, char key) {
   // One key of the name; true when the name is complete.
   auto take = [&](char ch) {
     const auto u = static_cast<unsigned char>(ch);
-    if (ch == kCr || u >= 123) {
+    if (ch == key::CR || u >= 123) {
       while (name.size() < 11) {
         name.push_back(' ');
         WriteChar(' ');

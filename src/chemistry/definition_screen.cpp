@@ -15,9 +15,6 @@
 namespace kx {
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kEsc = 27;
-constexpr char kBackspace = 8;
 
 void At(int x, int y, std::string_view s) {
   GotoXY(x, y);
@@ -211,17 +208,17 @@ void DefinitionScreen::Run() {
         else
           AddProduct();
         break;
-      case kCr:
+      case key::CR:
         if (header && defs_option <= 3)
           Command();
         else
           GoToHeader();
         break;
-      case kEsc:
+      case key::ESC:
         Leave();
         break;
       case 'S':
-      case kBackspace:
+      case key::BS:
         PBNOUV = true;
         // On the header there is no product to delete.
         if (!header)
@@ -234,7 +231,7 @@ void DefinitionScreen::Run() {
         if (CHL >= 40 && CHL <= 122 && !header) EditLine(CHL);
         break;
     }
-  } while (CHL != kCr);
+  } while (CHL != key::CR);
   LEGENDER();
 }
 
@@ -321,7 +318,7 @@ void DefinitionScreen::Accept() {
   }
   if (complete) {
     IDS = true;
-    CHL = kCr;
+    CHL = key::CR;
   } else {
     CHL = ' ';
   }
@@ -343,7 +340,7 @@ void DefinitionScreen::Reset() {
 }
 
 void DefinitionScreen::Leave() {
-  CHL = kCr;
+  CHL = key::CR;
   IDS = false;
   INVERSE(false);
   ClrScr();
@@ -542,7 +539,7 @@ void DefinitionScreen::EditName(int p, char key) {
   for (;;) {
     const char c = ReadKey();
     const auto u = static_cast<unsigned char>(c);
-    if (c == kBackspace) {
+    if (c == key::BS) {
       name.clear();  // KEPT: the field is not redrawn
       continue;
     }

@@ -9,9 +9,6 @@
 namespace kx {
 namespace {
 
-constexpr char kEsc = 27;
-constexpr char kCr = 13;
-constexpr char kBackspace = 8;
 const char* const kBlanks11 = "           ";
 
 void At(int x, int y, std::string_view s) {
@@ -47,13 +44,13 @@ bool ReadName(int x, int y, ST11& out) {
       DropScanCode();
       continue;
     }
-    if (c == kCr) break;
-    if (c == kEsc) {
+    if (c == key::CR) break;
+    if (c == key::ESC) {
       INVERSE(false);
       out = kBlanks11;
       return false;
     }
-    if (c == kBackspace) {
+    if (c == key::BS) {
       if (!name.empty()) {
         name.pop_back();
         show();
@@ -82,8 +79,8 @@ bool ChooseBetween(int x1, std::string_view w1, int x2, std::string_view w2, int
     INVERSE(false);
     char c = CAR();
     if (c == 'K' || c == 'M') first = !first;
-    if (c == kCr) return true;
-    if (c == kEsc) return false;
+    if (c == key::CR) return true;
+    if (c == key::ESC) return false;
   }
 }
 
@@ -159,8 +156,8 @@ bool Dialog() {
       char c = CAR();
       if (c == 'K') p = p == 0 ? 4 : p - 1;
       if (c == 'M') p = p == 4 ? 0 : p + 1;
-      if (c == kCr) break;
-      if (c == kEsc) return false;
+      if (c == key::CR) break;
+      if (c == key::ESC) return false;
     }
     PRODUIT.CJAB = static_cast<byte>(p);
 
@@ -187,11 +184,11 @@ bool Dialog() {
         INVERSE(false);
         continue;
       }
-      if (c == kCr) {
+      if (c == key::CR) {
         INVERSE(false);
         break;
       }
-      if (c == kEsc) {
+      if (c == key::ESC) {
         INVERSE(false);
         return false;
       }

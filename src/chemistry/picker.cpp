@@ -16,8 +16,6 @@ constexpr int kInfoWidth = 47;
 constexpr int kInfoLines = 42;
 constexpr int kMaxPartners = 40;
 
-constexpr char kEnter = 13;
-constexpr char kEsc = 27;
 
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
 
@@ -129,7 +127,7 @@ struct Picker {
 
   // Returns true when the picker ends; `chosen` tells how.
   bool Key(char c, bool& chosen) {
-    if (c == kEnter) {
+    if (c == key::CR) {
       chosen = true;
       return true;
     }
@@ -141,7 +139,7 @@ struct Picker {
     prev_column = column;
     prev_row = row;
     switch (static_cast<unsigned char>(c)) {
-      case kEsc:
+      case key::ESC:
       case '7':
       case scan::HOME:  // KEPT: Home leaves the picker, as Esc does
         return true;
@@ -286,7 +284,7 @@ void ShowProductInfo(const CatalogueGrid& grid, int entry, int first) {
       WriteAt(31, 10 + offset + k, partner <= kMaxPartners ? text[static_cast<std::size_t>(partner + 2)] : Blanks(kInfoWidth));
     }
     char c = CAR();  // F1 is handled by CAR itself
-    if (c == kEnter || c == kEsc) break;
+    if (c == key::CR || c == key::ESC) break;
     switch (c) {
       case 'P':
       case '2':

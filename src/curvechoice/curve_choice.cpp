@@ -13,7 +13,6 @@
 namespace kx {
 namespace {
 
-constexpr char kEsc = 27;
 // Keys as CAR delivers them (scan codes of the arrows).
 constexpr char kUp = 'H', kDown = 'P', kLeft = 'K', kRight = 'M', kHelp = ';';
 // Raw codes (quantity index - 1) used by the rules of the form.
@@ -744,7 +743,7 @@ void CHCOUR() {
         break;
       case kHelp:
         break;  // CAR has called the help routine; the key does nothing more
-      case kEsc:
+      case key::ESC:
         if (f.column == 1) {
           f.option = 2;
           MoveRow(0);

@@ -8,11 +8,11 @@
 #include "curvechoice/curve_choice.h"
 #include "frame/textui.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 
 namespace kx {
 namespace {
 
-constexpr char kEnter = 13;
 constexpr double kCoefficientLimit = 100000;
 
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
@@ -95,7 +95,7 @@ void ConcentrationIncrements() {
   for (int row = 1; row <= last; ++row) show(row, row == cur);
   for (;;) {
     char k = CAR();
-    if (k == kEnter) break;
+    if (k == key::CR) break;
     if (k == 'H' || k == 'P') {
       int to = k == 'H' ? cur - 1 : cur + 1;
       if (to < 1 || to > last) continue;

@@ -17,12 +17,11 @@
 #include "graphtools/graduation.h"
 #include "platform/bgi.h"
 #include "platform/cp437.h"
+#include "platform/keyboard.h"
 
 namespace kx {
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kEsc = 27;
 constexpr int kCurves = 20;
 
 bool In(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
@@ -268,8 +267,8 @@ void SetupBar::Run() {
 
   for (;;) {
     CH = CAR();
-    if (CH == kEsc) break;
-    if (CH == kCr) break;
+    if (CH == key::ESC) break;
+    if (CH == key::CR) break;
     if (CH == 'K' || CH == 'M') {
       s_.COLPREC = s_.COLCOUR;
       if (CH == 'K') {
@@ -296,7 +295,7 @@ void SetupBar::Run() {
     }
   }
 
-  if (CH == kEsc) {
+  if (CH == key::ESC) {
     s_.ABANDON = true;
   } else if (EXNCOURBE < kCurves) {
     TYPECOURBE[EXNCOURBE + 1] = CHCOURBE[1];
@@ -304,7 +303,7 @@ void SetupBar::Run() {
   const char key = CH;
   PutImage(0, h, saved, COPY_PUT);
   ClearTopBar();
-  if (opt_[6] == 2 && key == kCr && opt_[2] != 2) {
+  if (opt_[6] == 2 && key == key::CR && opt_[2] != 2) {
     LITLEGENDE(TMC[76].str() + " :", LEGENDE);
   }
   MESGR(LEGENDE);
@@ -379,7 +378,7 @@ void ExperimentalGraphMenu() {
         break;
       case '2':
       case 'P':
-        CH = kCr;
+        CH = key::CR;
         break;
       default:
         break;
@@ -388,7 +387,7 @@ void ExperimentalGraphMenu() {
       GraphMenuCell(prev, true);
       GraphMenuCell(cur, false);
     }
-    if (CH != kCr && CH != 'T') continue;
+    if (CH != key::CR && CH != 'T') continue;
     GraphMenuCell(1, true);
     if (cur == 1) return;
     if (EXNCOURBE <= 0) continue;

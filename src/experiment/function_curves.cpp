@@ -17,9 +17,6 @@
 namespace kx {
 namespace {
 
-constexpr char kBs = 8;
-constexpr char kCr = 13;
-constexpr char kEsc = 27;
 constexpr int kFormulaChars = 80;
 constexpr int kColumns = 20;
 constexpr int kRows = 250;
@@ -96,7 +93,7 @@ STRING ReadFormulaLine(double xmin, double xmax, EvalContext& ctx) {
     // KEPT: the 0 byte of an extended key is dropped and its scan code read
     // as a character, so the up arrow types an H.
     if (CH == 0) continue;
-    if (CH == kCr || CH == kEsc) break;
+    if (CH == key::CR || CH == key::ESC) break;
     if (FormulaChar(CH)) {
       text.push_back(CH);
       SetFillStyle(SOLID_FILL, COULEUR[1]);
@@ -105,7 +102,7 @@ STRING ReadFormulaLine(double xmin, double xmax, EvalContext& ctx) {
       OutTextXY(x, y0, std::string_view(&CH, 1));
       x += w;
       if (static_cast<int>(text.size()) >= kFormulaChars) break;
-    } else if (CH == kBs && !text.empty()) {
+    } else if (CH == key::BS && !text.empty()) {
       x -= w;
       SetFillStyle(SOLID_FILL, COULEUR[1]);
       Bar(x - 3, h, x + w, 2 * h);
@@ -113,7 +110,7 @@ STRING ReadFormulaLine(double xmin, double xmax, EvalContext& ctx) {
     }
   }
   SetColor(COULEUR[1]);
-  if (CH == kEsc) {
+  if (CH == key::ESC) {
     ctx.abandoned = true;
     return STRING();
   }
@@ -211,7 +208,7 @@ void TRACEFONCTIONS(ETATEXP& S) {
           },
           [&] {
             if (KeyPressed()) CH = CAR();
-            return CH == kEsc;
+            return CH == key::ESC;
           });
       YEI[2][n] = static_cast<integer>(S.LIGNE - 2);
       kept = !stopped && S.LIGNE - 2 >= 2;

@@ -11,13 +11,11 @@
 #include "graphtools/curve_tools.h"
 #include "platform/bgi.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 
 namespace kx {
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kEsc = 27;
-constexpr char kBackspace = 8;
 constexpr int kLastRow = 250;
 
 int NewColumn() { return EXNCOURBE + 1; }
@@ -164,7 +162,7 @@ void Panel::Run() {
   char key = 0;
   for (;;) {
     key = CAR();
-    if (key == kEsc || (key == kCr && field_ == 3)) break;
+    if (key == key::ESC || (key == key::CR && field_ == 3)) break;
     const int old = field_;
     switch (key) {
       case 'K':
@@ -192,11 +190,11 @@ void Panel::Run() {
         Cell(old, true);
         Cell(field_, false);
         break;
-      case kCr:
+      case key::CR:
         break;
       case ';':
         break;  // F1: CAR has shown the help; it starts no entry
-      case kBackspace:
+      case key::BS:
       case 'S':
         Delete();
         break;
@@ -206,7 +204,7 @@ void Panel::Run() {
     }
   }
 
-  if (key == kEsc && !AskKeep())
+  if (key == key::ESC && !AskKeep())
     Discard();
   else
     Keep();

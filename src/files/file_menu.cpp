@@ -14,7 +14,6 @@
 namespace kx {
 namespace {
 
-constexpr char kEsc = 27, kCr = 13, kBackspace = 8;
 const char* const kDrives[4] = {"", "A:", "C:", "B:"};
 const char* const kXLabels[4] = {"", "V (ml)", "pH    ", "E (V) "};
 const char* const kYLabels[4] = {"", "pH    ", "E (V) ", "G (S) "};
@@ -85,12 +84,12 @@ void TypeDirectory(ETATFICH& e, char first) {
   char k = first;
   for (;;) {
     const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(k)));
-    if (c == kCr) break;
-    if (c == kEsc) {
+    if (c == key::CR) break;
+    if (c == key::ESC) {
       text.clear();
       break;
     }
-    if (c == kBackspace) {
+    if (c == key::BS) {
       if (!text.empty()) text.pop_back();
     } else if (c == ';') {
       // F1: CAR has shown the help; nothing is typed (nor is ';' a name's).
@@ -117,8 +116,8 @@ bool Dialog(ETATFICH& e, bool menu) {
   MESGR(TML[35]);
   while (g != 4) {
     const char k = CAR();
-    if (k == kEsc) return false;
-    if (k == kCr || k == 77) {
+    if (k == key::ESC) return false;
+    if (k == key::CR || k == 77) {
       Heading(g, true);
       ++g;
       Heading(g, false);
@@ -155,14 +154,14 @@ bool TypeName(ETATFICH& e) {
   std::string text;
   for (;;) {
     const char c = ReadKey();
-    if (c == kCr) break;
-    if (c == kEsc) {
+    if (c == key::CR) break;
+    if (c == key::ESC) {
       SetTextJustify(LEFT_TEXT, TOP_TEXT);
       SetColor(COULEUR[1]);
       return false;
     }
     const int limit = e.ARCHIVE ? 40 : 12;
-    if (c == kBackspace) {
+    if (c == key::BS) {
       if (!text.empty()) {
         text.pop_back();
         const int cx = x0 + static_cast<int>(text.size()) * e.W;
@@ -267,11 +266,11 @@ bool Choice(ETATFICH& e) {
   }
   for (;;) {
     const char k = CAR();
-    if (k == kEsc) {
+    if (k == key::ESC) {
       RestoreRows(e);
       return false;
     }
-    if (k == kCr) break;
+    if (k == key::CR) break;
     mark(COULEUR[5]);
     if (k == 72) {
       if (s > 1) {
@@ -318,11 +317,11 @@ bool PairDialog(ETATFICH& e, int ga, int gb, int count) {
   MESGR(TML[35]);
   for (;;) {
     const char k = CAR();
-    if (k == kEsc) {
+    if (k == key::ESC) {
       RestoreRows(e);
       return false;
     }
-    if (k == kCr) return true;
+    if (k == key::CR) return true;
     if (k == 72 || k == 80) {
       Option(e, g, e.OPT[g], true);
       e.OPT[g] = static_cast<integer>(Wrap(e.OPT[g] + (k == 72 && count > 2 ? -1 : 1), 1, count));

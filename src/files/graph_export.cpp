@@ -14,11 +14,11 @@
 #include "simulation/number_text.h"
 #include "platform/machine.h"
 #include "printing/plotter.h"
+#include "platform/keyboard.h"
 
 namespace kx {
 namespace {
 
-constexpr int kKeyEnter = 13;
 
 // The screen's layout: the world frame of every graph on the 640 x 480
 // screen, as DEFINEWORLD(-2000, -3000, 22000, 22000) maps it.
@@ -350,7 +350,7 @@ class ScreenTaker final : public Presenter {
     if (!taken_) image_ = RenderScreen(m);
     taken_ = true;
     if (++waits_ > 4) Halt(1);  // a menu that does not leave on Enter
-    m.keys.push_back(kKeyEnter);
+    m.keys.push_back(key::CR);
   }
   void PollInput(Machine&) override {}
   std::uint64_t NowMs() override { return now_ms_; }

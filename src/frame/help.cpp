@@ -15,7 +15,6 @@
 namespace kx {
 namespace {
 
-constexpr char kEsc = 27;
 constexpr char kF1 = ';';  // scan code of F1
 constexpr int kGlyph = 8;  // default graphics font, pixels a side
 constexpr int kWindowColumns = kHelpWidth + 2;  // the frame around the text
@@ -38,7 +37,7 @@ void NotInstalled(HelpPage& page, const char* why) {
 void WaitForClose() {
   for (;;) {
     const char c = ReadKey();
-    if (c == kEsc) return;
+    if (c == key::ESC) return;
     if (c == 0 && KeyPressed() && ReadKey() == kF1) return;
   }
 }

@@ -14,8 +14,6 @@
 namespace kx {
 namespace {
 
-constexpr char kEsc = 27;
-constexpr char kCr = 13;
 
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
 
@@ -152,7 +150,7 @@ void LIREN(integer& n, char first) {
       if (s == ';' || s == 'T') AIDE();
       continue;
     }
-    if (IsIntChar(c) || c == kCr) {
+    if (IsIntChar(c) || c == key::CR) {
       if (IsIntChar(c)) {
         keep(c);
         WriteChar(c);
@@ -169,7 +167,7 @@ void LIREN(integer& n, char first) {
         field.Note();
         if (IsIntChar(last)) keep(last);
       }
-      if (last == kCr || last == 0) {
+      if (last == key::CR || last == 0) {
         // After the 0 byte of an extended key its scan code stays queued:
         // the caller reads it as the key that ended the entry.
         n = IntValue(buf);
@@ -186,7 +184,7 @@ void LIREN(integer& n, char first) {
 }
 
 void LIRER(double& x, char first) {
-  if (first == kEsc) return;
+  if (first == key::ESC) return;
   EntryField field;
   field.Blank(5);
   std::string buf;
@@ -209,7 +207,7 @@ void LIRER(double& x, char first) {
       if (s == ';' || s == 'T') AIDE();
       continue;
     }
-    if (IsRealChar(c) || c == kCr) {
+    if (IsRealChar(c) || c == key::CR) {
       if (IsRealChar(c)) add(c);
       char last = c;
       while (IsRealChar(last)) {
@@ -225,19 +223,19 @@ void LIRER(double& x, char first) {
           field.Note();
         }
       }
-      if (last == kCr || last == 0) {
+      if (last == key::CR || last == 0) {
         x = RealValue(buf);
         break;
       }
       field.Blank(5);
-      if (last == kEsc) break;
+      if (last == key::ESC) break;
       buf.clear();
     } else {
       x = 0;
       buf.clear();
       // The entry starts again: what the first character showed goes too.
       field.Blank(0);
-      if (CHL == kEsc) break;
+      if (CHL == key::ESC) break;
     }
   }
   GotoXY(field.x0(), field.y0());

@@ -9,8 +9,6 @@
 namespace kx {
 namespace {
 
-constexpr char kCr = 13;
-constexpr char kEsc = 27;
 
 int Clamp(int v, int a, int b) { return std::max(std::min(a, b), std::min(v, std::max(a, b))); }
 
@@ -51,9 +49,9 @@ void POINTE(integer& x, integer& y) {
     int hour, minute, second, hundredths;
     GetTime(hour, minute, second, hundredths);
     int t = second * 100 + hundredths;
-    if (CH == kCr || CH == kEsc) {
+    if (CH == key::CR || CH == key::ESC) {
       DESFLEC(x, y);
-      if (CH == kEsc) x = y = 1;
+      if (CH == key::ESC) x = y = 1;
       return;
     }
     if (CH != 0) continue;

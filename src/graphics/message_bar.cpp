@@ -14,9 +14,6 @@
 namespace kx {
 namespace {
 
-constexpr char kBs = 8;
-constexpr char kCr = 13;
-constexpr char kEsc = 27;
 
 bool IsRealChar(char c) {
   return c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e' || (c >= '0' && c <= '9');
@@ -88,7 +85,7 @@ void LITLEGENDE(std::string_view prompt, STRING& text) {
       buffer.push_back(CH);
       OutTextXY(x, y, std::string_view(&CH, 1));
       x += tw;
-    } else if (CH == kBs) {
+    } else if (CH == key::BS) {
       // KEPT: on an empty buffer the insertion point still moves left.
       int old_x = x;
       x -= tw;
@@ -96,8 +93,8 @@ void LITLEGENDE(std::string_view prompt, STRING& text) {
       Bar(x - 3, MAXY - th - 2, old_x, MAXY - 1);
       if (!buffer.empty()) buffer.pop_back();
     }
-  } while (CH != kCr && CH != kEsc);
-  if (CH == kCr) text = buffer;
+  } while (CH != key::CR && CH != key::ESC);
+  if (CH == key::CR) text = buffer;
   SetColor(COULEUR[1]);
 }
 
@@ -145,7 +142,7 @@ void LIRERGR(integer n, integer i, integer r, std::string_view label, double& x,
       }
       continue;
     }
-    if (!IsRealChar(CH) && CH != kCr) {
+    if (!IsRealChar(CH) && CH != key::CR) {
       // KEPT: a stray key, Escape included, zeroes the value at once but
       // neither ends the entry nor empties what was typed.
       x = 0;
@@ -162,12 +159,12 @@ void LIRERGR(integer n, integer i, integer r, std::string_view label, double& x,
       }
       if (IsRealChar(last)) add(last);
     }
-    if (last == kCr || last == 0) {
+    if (last == key::CR || last == 0) {
       x = RealValue(buffer);
       break;
     }
     draw_cell();
-    if (last == kEsc) break;
+    if (last == key::ESC) break;
     buffer.clear();
   }
   draw_cell();

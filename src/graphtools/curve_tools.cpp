@@ -11,12 +11,11 @@
 #include "graphtools/graduation.h"
 #include "graphtools/menu_bar.h"
 #include "platform/bgi.h"
+#include "platform/keyboard.h"
 
 namespace kx {
 namespace {
 
-constexpr char kEsc = 27;
-constexpr char kCr = 13;
 constexpr int kCurves = 20;
 constexpr int kCols = 25;   // tag cell grid across the plot square
 constexpr int kRows = 15;   // and up it
@@ -359,7 +358,7 @@ void REGLE() {
     if (FEY2 > 0) line += Fix94(wy / FEY2 + YMIN2);
     MESGR(line);
     CH = CAR();
-    if (CH == kEsc) break;
+    if (CH == key::ESC) break;
   }
   MESGR(LEGENDE);
   if (!(x == 1 && y == 1)) DESFLEC(x, y);
@@ -384,7 +383,7 @@ void EFFACE() {
     if (several) {
       do {
         char key = CAR();
-        if (key == kEsc) {
+        if (key == key::ESC) {
           n = 0;
         } else {
           double v = 0;
@@ -444,7 +443,7 @@ void RECADRE() {
         AFVERT(s, 1);
         s = 1;
       }
-    } else if (CHL == kCr || CHL == kEsc) {
+    } else if (CHL == key::CR || CHL == key::ESC) {
       AFVERT(s, 1);
       s = 1;
     } else if (s >= 2) {
@@ -461,11 +460,11 @@ void RECADRE() {
       CHL = ' ';
       DrawBoundsEntry(s, false);
     }
-    if (CHL == kCr || CHL == kEsc) break;
+    if (CHL == key::CR || CHL == key::ESC) break;
   }
   EFFMENVERT();
 
-  if (CHL == kEsc) {
+  if (CHL == key::ESC) {
     restore();
     PutImage(ax, 1, saved, COPY_PUT);
   } else {

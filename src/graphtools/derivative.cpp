@@ -11,11 +11,11 @@
 #include "graphics/graphics.h"
 #include "graphtools/curve_tools.h"
 #include "platform/bgi.h"
+#include "platform/keyboard.h"
 
 namespace kx {
 namespace {
 
-constexpr char kEsc = 27;
 constexpr int kLastRow = 250;
 
 using Derivative = Tab<double, 1, kLastRow>;
@@ -37,7 +37,7 @@ bool ChooseCurve(int& n) {
   bool chosen = false;
   for (;;) {
     char key = CAR();
-    if (key == kEsc) break;
+    if (key == key::ESC) break;
     double v = 0;
     LIRERGR(7, 7, 1, "N = ", v, key);
     n = RoundInt(v);

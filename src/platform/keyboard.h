@@ -13,6 +13,11 @@ int PeekKey();       // the code ReadKey would return next, left queued; -1 when
 void PushKey(std::uint8_t code);
 void PushExtendedKey(std::uint8_t scan);
 
+// Codes of the plain keys the program tests.
+namespace key {
+constexpr char BS = 8, CR = 13, ESC = 27;
+}
+
 // Scan codes of the extended keys the program uses.
 namespace scan {
 constexpr std::uint8_t F1 = 59, SHIFT_F1 = 84, HOME = 71, UP = 72, PGUP = 73, LEFT = 75,

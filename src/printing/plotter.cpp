@@ -18,7 +18,6 @@ namespace kx {
 namespace {
 
 constexpr char kEtx = '\x03';
-constexpr char kEsc = 27;
 constexpr std::uint32_t kLabelPauseMs = 100;
 // A sound range gives about twenty ticks; this stops a degenerate one.
 
@@ -43,7 +42,7 @@ void Send(Plot& p, const std::string& command) {
   if (PS().abort) return;
   if (KeyPressed()) {
     CH = CAR();
-    if (CH == kEsc) PS().abort = true;
+    if (CH == key::ESC) PS().abort = true;
   }
   AuxWrite(p.file, command);
   if (p.file.given_up) PS().abort = true;
@@ -266,7 +265,7 @@ bool Stalled(int port) {
   MESGR(Cp437(buf));
   char key = CAR();
   CH = key;
-  if (key == kEsc) {
+  if (key == key::ESC) {
     PS().abort = true;
     return false;
   }

@@ -14,12 +14,6 @@
 namespace kx {
 namespace {
 
-constexpr char kEnter = 13;
-constexpr char kEsc = 27;
-constexpr char kUp = 72;
-constexpr char kDown = 80;
-constexpr char kLeft = 75;
-constexpr char kRight = 77;
 
 void Cell5(int row, bool selected, std::string_view text) { ECROPTION(6, 5, row, true, !selected, text); }
 void Cell6(int row, bool selected, std::string_view text) { ECROPTION(6, 6, row, true, !selected, text); }
@@ -83,8 +77,8 @@ void PlotSizeMenu() {
   MESGR(TML[8]);
   for (;;) {
     char c = CAR();
-    if (c == kEnter) break;
-    if (c == kEsc) {
+    if (c == key::CR) break;
+    if (c == key::ESC) {
       print_state.plot_width_cm = 20;
       print_state.plot_height_cm = 15;
       print_state.width_ratio = 1;
@@ -92,7 +86,7 @@ void PlotSizeMenu() {
       CancelPlotAndDump();
       break;
     }
-    if (c == kUp || c == kDown) {
+    if (c == scan::UP || c == scan::DOWN) {
       DrawSizeEntry(sel, false);
       sel = sel == 3 ? 1 : sel + 1;
       DrawSizeEntry(sel, true);
@@ -120,14 +114,14 @@ void PrintOptionsDialog() {
   draw6();
   for (;;) {
     char c = CAR();
-    if (c == kEsc) {
+    if (c == key::ESC) {
       CancelPlotAndDump();
       return;
     }
-    if (c == kEnter) break;
-    if (c == kLeft || c == kRight) {
+    if (c == key::CR) break;
+    if (c == scan::LEFT || c == scan::RIGHT) {
       column = column == 5 ? 6 : 5;
-    } else if (c == kUp || c == kDown) {
+    } else if (c == scan::UP || c == scan::DOWN) {
       if (column == 5) {
         sel5 = sel5 == 1 ? 2 : 1;
         draw5();
@@ -172,17 +166,17 @@ void IMPRIMER() {
   bool escaped = false;
   for (;;) {
     char c = CAR();
-    if (c == kUp) {
+    if (c == scan::UP) {
       if (sel > 1) {
         Cell5(sel, false, TMC[94 + sel]);
         --sel;
         Cell5(sel, true, TMC[94 + sel]);
       }
-    } else if (c == kDown) {
+    } else if (c == scan::DOWN) {
       Cell5(sel, false, TMC[94 + sel]);
       sel = sel == kEntries ? 1 : sel + 1;
       Cell5(sel, true, TMC[94 + sel]);
-    } else if (c == kEnter) {
+    } else if (c == key::CR) {
       if (sel == 1) {
         print_state.plot_chosen = true;
         PrintOptionsDialog();
@@ -193,7 +187,7 @@ void IMPRIMER() {
         print_state.table_chosen = true;
       }
       break;
-    } else if (c == kEsc) {
+    } else if (c == key::ESC) {
       escaped = true;
       break;
     }

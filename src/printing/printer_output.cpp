@@ -13,7 +13,6 @@
 namespace kx {
 namespace {
 
-constexpr char kEsc = 27;
 const char* const kStarLine = "         ************************** ";
 
 std::string Box(int n) { return std::string(static_cast<std::size_t>(n), '\xC4'); }  // ─
@@ -61,7 +60,7 @@ void PrinterLineFeed() {
       print_state.line_feed_failure = true;
       MESGR(PAR[2] == 0 ? std::string_view(Cp437("Aucune imprimante n'est déclarée dans conf.fic : Esc pour abandonner"))
                         : TML[6].view());
-      if (ReadKey() == kEsc) print_state.abort = true;
+      if (ReadKey() == key::ESC) print_state.abort = true;
       MESGR(LEGENDE);
     }
   } while (!print_state.abort && print_state.line_feed_failure);
@@ -137,7 +136,7 @@ void PrintTable() {
   int npr = std::clamp<int>(NPR, 0, ACPT[1].hi);
   int r = 3;
   do {
-    if (KeyPressed() && ReadKey() == kEsc) print_state.abort = true;
+    if (KeyPressed() && ReadKey() == key::ESC) print_state.abort = true;
     std::string row = Padded(r - 2, 3) + Cp437("│") + Value(XE[r][last]) + Cp437("│");
     for (int j = first; j <= last; ++j) row += Value(YE[r][j]) + Cp437("│");
     if (npr > 0 && simulated_last)

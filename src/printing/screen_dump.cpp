@@ -14,7 +14,6 @@
 namespace kx {
 namespace {
 
-constexpr char kEsc = 27;
 constexpr int kLastTaggedRow = 250;
 
 // Curves of the first run: those that get tags.
@@ -113,7 +112,7 @@ void RemoveDumpTags() {
 void PrintBand(int m, int b, int last_row, bool invert) {
   if (KeyPressed()) {
     CH = ReadKey();
-    if (CH == kEsc) print_state.abort = true;
+    if (CH == key::ESC) print_state.abort = true;
   }
   std::string band;
   if (m == 1) {

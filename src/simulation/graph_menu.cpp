@@ -16,7 +16,6 @@
 namespace kx {
 namespace {
 
-constexpr char kCr = 13;
 constexpr int kOptions = 7;
 
 // The tool of option cur (2..7); the cross options make and release the
@@ -82,7 +81,7 @@ void MENUGRAPHSIM() {
         break;
       case 'P':
       case '2':
-        CH = kCr;
+        CH = key::CR;
         break;
       case 'N':
         ShowPointCount();  // its closing key is then taken as a menu key
@@ -91,7 +90,7 @@ void MENUGRAPHSIM() {
         break;
     }
     MENUSIM(prev, cur, true);
-    if (CH == kCr || CH == 'T') {
+    if (CH == key::CR || CH == 'T') {
       MENUSIM(1, 1, false);
       if (cur == 1) break;
       Activate(cur);

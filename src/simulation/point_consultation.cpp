@@ -18,7 +18,6 @@
 namespace kx {
 namespace {
 
-constexpr char kEsc = 27;
 constexpr int kLastRow = 250;
 constexpr int kCurves = 20;
 // Rows from this one on are never consulted.
@@ -191,15 +190,15 @@ void ConsultPoints() {
       MESGR(TML[34]);
       CH = ReadKey();
     }
-    if (CH != kEsc) CH = CAR();
+    if (CH != key::ESC) CH = CAR();
     if (CH == 'K')
       r += asc ? -1 : 1;
     else if (CH == 'M')
       r += asc ? 1 : -1;
     else
-      CH = kEsc;
+      CH = key::ESC;
     if (drawn) DESFLEC(x, y);
-  } while (CH != kEsc);
+  } while (CH != key::ESC);
   MESGR(LEGENDE);
 }
 

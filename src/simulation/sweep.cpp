@@ -20,7 +20,6 @@ namespace {
 constexpr int kRows = 250;
 constexpr int kCurves = 20;
 constexpr int kSide = 20000;  // plot square, world units
-constexpr char kEsc = 27;
 
 enum Axis { kAxisX = 1, kAxisLeft = 2, kAxisRight = 3 };
 
@@ -340,7 +339,7 @@ void PollKeyboard() {
     if (KeyPressed()) ReadKey();  // the scan code of an extended key
     return;
   }
-  if (key == kEsc) Abort();
+  if (key == key::ESC) Abort();
 }
 
 // The set's columns are dropped without drawing anything (a run that cannot start).
