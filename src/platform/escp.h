@@ -16,6 +16,15 @@ constexpr int kEscpCharWidth = kEscpUnitsPerInchX / 10;  // 10 characters per in
 constexpr int kEscpLineWidth = 8 * kEscpUnitsPerInchX;   // 80 columns: the right margin
 constexpr int kEscpDotHeight = kEscpUnitsPerInchY / 72;   // pins are 1/72 inch apart
 
+// The printed page in PDF points, for the PDF writers: an A4 sheet, the
+// 8-inch line centred on it, its top a third of an inch below the sheet's.
+constexpr double kEscpSheetWidthPt = 595.276;   // 210 mm
+constexpr double kEscpSheetHeightPt = 841.890;  // 297 mm
+constexpr double kEscpLeftPt = (kEscpSheetWidthPt - 8 * 72.0) / 2;
+constexpr double kEscpTopPt = 24.0;
+inline double EscpXPt(int x) { return kEscpLeftPt + x * 72.0 / kEscpUnitsPerInchX; }
+inline double EscpYPt(int y) { return kEscpTopPt + y * 72.0 / kEscpUnitsPerInchY; }  // down from the top
+
 // A run of characters (CP437 bytes) printed side by side from x on the line
 // whose top is y.
 struct EscpText {

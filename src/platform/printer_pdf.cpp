@@ -13,15 +13,6 @@
 namespace kx {
 namespace {
 
-constexpr double kPageWidthPt = 595.276;   // A4, 210 mm
-constexpr double kPageHeightPt = 841.890;  // 297 mm
-// The 8-inch line centred on the sheet; a third of an inch at the top.
-constexpr double kLeftPt = (kPageWidthPt - 8 * 72.0) / 2;
-constexpr double kTopPt = 24.0;
-
-double XPt(int x) { return kLeftPt + x * 72.0 / kEscpUnitsPerInchX; }
-double YPt(int y) { return kTopPt + y * 72.0 / kEscpUnitsPerInchY; }
-
 void DrawImage(cairo_t* cr, const EscpBitImage& image) {
   double dot_w = 72.0 / image.dpi;
   double dot_h = 72.0 * kEscpDotHeight / kEscpUnitsPerInchY;
@@ -35,7 +26,7 @@ void DrawImage(cairo_t* cr, const EscpBitImage& image) {
       }
       std::size_t e = c;
       while (e < n && (image.columns[e] & bit)) ++e;
-      cairo_rectangle(cr, XPt(image.x) + c * dot_w, YPt(image.y + pin * kEscpDotHeight), (e - c) * dot_w, dot_h);
+      cairo_rectangle(cr, EscpXPt(image.x) + c * dot_w, EscpYPt(image.y + pin * kEscpDotHeight), (e - c) * dot_w, dot_h);
       c = e;
     }
   }
@@ -43,7 +34,7 @@ void DrawImage(cairo_t* cr, const EscpBitImage& image) {
 }
 
 bool WritePdf(const EscpDocument& doc, const std::string& path, std::string& error) {
-  cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), kPageWidthPt, kPageHeightPt);
+  cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), kEscpSheetWidthPt, kEscpSheetHeightPt);
   cairo_t* cr = cairo_create(surface);
   cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   // A size whose advance is exactly a tenth of an inch.
@@ -60,7 +51,7 @@ bool WritePdf(const EscpDocument& doc, const std::string& path, std::string& err
   for (const EscpPage& page : doc.pages) {
     for (const EscpText& t : page.text) {
       const std::string utf8 = ToUtf8(t.chars);
-      cairo_move_to(cr, XPt(t.x), YPt(t.y) + baseline);
+      cairo_move_to(cr, EscpXPt(t.x), EscpYPt(t.y) + baseline);
       cairo_show_text(cr, utf8.c_str());
     }
     for (const EscpBitImage& image : page.images) DrawImage(cr, image);

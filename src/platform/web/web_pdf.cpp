@@ -13,20 +13,14 @@
 namespace kx {
 namespace {
 
-// The sheet and the margins of printer_pdf.cpp.
-constexpr double kPageWidthPt = 595.276;   // A4, 210 mm
-constexpr double kPageHeightPt = 841.890;  // 297 mm
-constexpr double kLeftPt = (kPageWidthPt - 8 * 72.0) / 2;
-constexpr double kTopPt = 24.0;
 constexpr double kLinePt = 12.0;  // a character cell is a sixth of an inch high
 // Courier's advance is 600/1000 em: 7.2 points, a tenth of an inch, at 12 points.
 constexpr double kFontPt = 12.0;
 // Glyph tops at the line's top, as the pins print (Courier's ascent 629, descent 157).
 constexpr double kBaselinePt = kLinePt * 629.0 / (629.0 + 157.0);
 
-double XPt(int x) { return kLeftPt + x * 72.0 / kEscpUnitsPerInchX; }
 // PDF's y axis points up from the bottom of the sheet.
-double TopPt(int y) { return kPageHeightPt - (kTopPt + y * 72.0 / kEscpUnitsPerInchY); }
+double TopPt(int y) { return kEscpSheetHeightPt - EscpYPt(y); }
 
 // The WinAnsi byte of a CP437 character, 0 when Courier has no such glyph.
 unsigned char WinAnsi(std::uint8_t c) {
@@ -92,10 +86,10 @@ std::string PageContent(const EscpPage& page) {
   std::string text, shapes;
   for (const EscpText& t : page.text) {
     std::string run;
-    double run_x = XPt(t.x), top = TopPt(t.y);
+    double run_x = EscpXPt(t.x), top = TopPt(t.y);
     for (std::size_t i = 0; i < t.chars.size(); ++i) {
       auto c = static_cast<std::uint8_t>(t.chars[i]);
-      double x = XPt(t.x + static_cast<int>(i) * kEscpCharWidth);
+      double x = EscpXPt(t.x + static_cast<int>(i) * kEscpCharWidth);
       unsigned char w = WinAnsi(c);
       if (w != 0) {
         if (run.empty()) run_x = x;
@@ -122,7 +116,7 @@ std::string PageContent(const EscpPage& page) {
         }
         std::size_t e = c;
         while (e < n && (image.columns[e] & bit)) ++e;
-        Rect(shapes, XPt(image.x) + static_cast<double>(c) * dot_w, TopPt(image.y + pin * kEscpDotHeight),
+        Rect(shapes, EscpXPt(image.x) + static_cast<double>(c) * dot_w, TopPt(image.y + pin * kEscpDotHeight),
              static_cast<double>(e - c) * dot_w, dot_h);
         c = e;
       }
@@ -149,7 +143,7 @@ bool WritePlainPdf(const EscpDocument& doc, const std::string& path, std::string
   object("<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pages.size()) + " >>");
   object("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
   char box[96];
-  std::snprintf(box, sizeof box, "[0 0 %.3f %.3f]", kPageWidthPt, kPageHeightPt);
+  std::snprintf(box, sizeof box, "[0 0 %.3f %.3f]", kEscpSheetWidthPt, kEscpSheetHeightPt);
   for (std::size_t i = 0; i < pages.size(); ++i) {
     object("<< /Type /Page /Parent 2 0 R /MediaBox " + std::string(box) +
            " /Resources << /Font << /F1 3 0 R >> >> /Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
