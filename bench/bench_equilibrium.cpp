@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "simulation/equilibrium.h"
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "titration/equilibrium.h"
+#include "titration/solver.h"
+#include "titration/system_spec.h"
 #include "simulation/systems.h"
 
 namespace {

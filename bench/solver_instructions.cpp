@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "titration/solver.h"
+#include "titration/system_spec.h"
 #include "simulation/systems.h"
 
 using namespace kx;

@@ -22,12 +22,12 @@
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/system.h"
-#include "simulation/number_text.h"
-#include "simulation/solver.h"
-#include "simulation/sweep_csv.h"
-#include "simulation/sweep_picture.h"
-#include "simulation/system_file.h"
-#include "simulation/system_spec.h"
+#include "titration/number_text.h"
+#include "titration/solver.h"
+#include "calc/sweep_csv.h"
+#include "calc/sweep_picture.h"
+#include "calc/system_file.h"
+#include "titration/system_spec.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "graphics/graphics.h"
 #include "graphtools/graduation.h"
 #include "platform/cp437.h"
-#include "simulation/number_text.h"
+#include "titration/number_text.h"
 #include "platform/machine.h"
 #include "printing/plotter.h"
 #include "platform/keyboard.h"

@@ -13,7 +13,7 @@
 #include "graphics/graphics.h"
 #include "platform/bgi.h"
 #include "platform/keyboard.h"
-#include "simulation/solver.h"
+#include "titration/solver.h"
 
 namespace kx {
 namespace {

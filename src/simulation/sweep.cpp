@@ -12,7 +12,7 @@
 #include "platform/bgi.h"
 #include "platform/keyboard.h"
 #include "simulation/graph_menu.h"
-#include "simulation/solver.h"
+#include "titration/solver.h"
 
 namespace kx {
 namespace {

@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "files/curve_files.h"
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "frame/state.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/render.h"
-#include "simulation/sweep_csv.h"
-#include "simulation/system_spec.h"
+#include "calc/sweep_csv.h"
+#include "titration/system_spec.h"
 #include "simulation/systems.h"
 #include "support/program_test.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "simulation/equilibrium.h"
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "titration/equilibrium.h"
+#include "titration/solver.h"
+#include "titration/system_spec.h"
 
 namespace kx::testsys {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "titration/solver.h"
+#include "titration/system_spec.h"
 
 namespace kx::property {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "simulation/solver.h"
+#include "titration/solver.h"
 #include "simulation/sweep.h"
-#include "simulation/system_spec.h"
+#include "titration/system_spec.h"
 #include "support/program_test.h"
 #include "systems.h"
 

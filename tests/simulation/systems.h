@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "titration/solver.h"
+#include "titration/system_spec.h"
 
 namespace kx::testsys {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "titration/solver.h"
+#include "titration/system_spec.h"
 #include "systems.h"
 
 namespace kx {

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "platform/machine.h"
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "titration/solver.h"
+#include "titration/system_spec.h"
 #include "systems.h"
 
 namespace kx {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "titration/solver.h"
+#include "titration/system_spec.h"
 #include "systems.h"
 
 namespace kx {

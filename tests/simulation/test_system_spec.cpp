@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "titration/solver.h"
+#include "titration/system_spec.h"
 #include "systems.h"
 
 namespace kx {

@@ -1,4 +1,4 @@
-#include "simulation/sweep_picture.h"
+#include "calc/sweep_picture.h"
 
 #include <cstring>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include "frame/startup.h"
 #include "frame/state.h"
 #include "simulation/graph_menu.h"
-#include "simulation/sweep_csv.h"
+#include "calc/sweep_csv.h"
 
 namespace kx {
 

@@ -1,8 +1,8 @@
-#include "simulation/equilibrium.h"
+#include "titration/equilibrium.h"
 
 #include <cmath>
 
-#include "simulation/exp10.h"
+#include "titration/exp10.h"
 
 namespace kx {
 namespace {

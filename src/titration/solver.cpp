@@ -1,4 +1,4 @@
-#include "simulation/solver.h"
+#include "titration/solver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <utility>
 
-#include "simulation/equilibrium.h"
-#include "simulation/exp10.h"
+#include "titration/equilibrium.h"
+#include "titration/exp10.h"
 
 namespace kx {
 namespace {

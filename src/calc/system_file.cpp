@@ -1,4 +1,4 @@
-#include "simulation/system_file.h"
+#include "calc/system_file.h"
 
 #include <strings.h>
 
@@ -17,7 +17,7 @@
 #include "frame/textui.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "simulation/system_spec.h"
+#include "titration/system_spec.h"
 
 namespace kx {
 namespace {

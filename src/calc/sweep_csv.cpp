@@ -1,4 +1,4 @@
-#include "simulation/sweep_csv.h"
+#include "calc/sweep_csv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 #include "frame/state.h"
 #include "frame/textui.h"
 #include "platform/cp437.h"
-#include "simulation/number_text.h"
+#include "titration/number_text.h"
 #include "simulation/sweep.h"
-#include "simulation/system_spec.h"
+#include "titration/system_spec.h"
 
 namespace kx {
 namespace {

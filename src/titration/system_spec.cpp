@@ -1,4 +1,4 @@
-#include "simulation/system_spec.h"
+#include "titration/system_spec.h"
 
 #include <cmath>
 
