@@ -23,11 +23,6 @@ void ClearCurveColumn(int c) {
   }
 }
 
-[[noreturn]] void IndexFault(long index, long lo, long hi) {
-  std::fprintf(stderr, "index %ld outside %ld..%ld\n", index, lo, hi);
-  std::abort();
-}
-
 namespace {
 
 void PutWord(byte* p, integer v) {
