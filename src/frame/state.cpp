@@ -6,7 +6,9 @@
 
 namespace kx {
 
-Globals g_state;
+// Constant-initialised (no start-up code): the tools started once per curve
+// would otherwise pay for building it at every start.
+constinit Globals g_state;
 
 void ResetState() {
   // Built on the heap: the object is several hundred kilobytes.

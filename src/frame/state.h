@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frame/types.h"
+#include "titration/chemical_model.h"
 #include "platform/bgi.h"
 
 #include "chemistry/chem_screen_state.h"
@@ -73,11 +74,6 @@ struct FrameState {
   Tab<double, 1, 3> PAG;                    // graduation steps
   Tab<integer, 1, 3> PER, FM;               // graduation settings
 
-  // --- Volumes -----------------------------------------------------------
-  double VO = 0;    // beaker volume before titration, ml
-  double VM = 0;    // largest added volume, ml
-  double DVO = 0, DVM = 0;  // increments per run
-
   // --- State flags -------------------------------------------------------
   bool PP = false;       // first entry: configuration and messages still to read
   bool PEG = false;      // graphics not opened yet
@@ -88,8 +84,6 @@ struct FrameState {
   bool CALCULE = false;  // simulated curves exist for the current system
   bool PBNOUV = false;   // next sweep must solve (else replays STRES)
   bool ISUP = false;     // superposition onto the held curves
-  bool TAMPON = false;   // buffered titration at PHTAMPON
-  bool PABSEUL = false;  // only acid-base pairs: the sweep steps the pH
   bool BUR = false;      // definition screen edits the burette
   integer FILTRE = 0;    // complex filter 0, 2 or 4
   integer IAIDE = 0;     // screen in use, for the help key
@@ -118,23 +112,17 @@ struct FrameState {
   Tab<ST75, 1, 51> TML;
 
   // --- Chemical system (rules in chemistry/model) ---------------------------
-  Tab<Tab<double, 1, 4>, 1, 6> PPKA, DPKA;   // pKa of constituent k, j = 1..PNPK[k], increasing
-  Tab<Tab<integer, 1, 12>, 1, 7> PXST;       // coefficient of component r in complex c
-  Tab<double, 1, 12> PPKD, DPKD;             // log beta of complex c
-  Tab<Tab<integer, 1, 6>, 1, 7> PXPR;        // coefficient of component r in precipitate p
-  Tab<double, 1, 6> PPKS, DPKS;              // pKs of precipitate p
+  // The solver's model (constants, totals, volumes, TAMPON, PABSEUL), each
+  // field reached by its own name below.
+  ChemicalModel model;
   Tab<ST11, 1, 6> PSNOM;                     // constituent names (blanks above NCT)
   Tab<integer, 1, 6> ORDPR;                  // order of appearance of the precipitates
-  Tab<integer, 1, 6> PNPK;                   // number of acidities of constituent k
-  Tab<double, 1, 7> DCINI, DCTIT, PCINI, PCTIT;  // totals of beaker / burette; [1] hydrogen balance
   Tab<INPROD, 1, 6> SELPROD;                 // products in the order added
   Tab<INPROD, 1, 6> SPROD;                   // declared, unused
   INPROD PRODUIT0, PRODUIT, PRODUITV;        // empty product, work records
   Tab<Tab<integer, 1, 2>, 1, 6> PASSAGE;     // [a,1] constituent (0 strong acid/base), [a,2] 2 beaker 1 burette
   Tab<double, 1, 4> PK;                      // pK typed in the new-product dialog, 0 empty
-  integer NCT = 0, NCTD = 0, NRT = 0, NRTD = 0, NPR = 0, NCPLX = 0, NPK = 0, NCR = 0, NH = 0, NAC = 0;
-  double PHTAMPON = 0;   // buffer pH
-  double PKI = 0;        // pKe
+  integer NCTD = 0, NRT = 0, NRTD = 0, NPK = 0, NCR = 0, NAC = 0;
   ST11 NOM1, NOM2;       // new-product dialog names
   Tab<ST20, 1, 50> CTNOM;  // species names
   Tab<double, 1, 45> COEFF;  // conductance / potential coefficients; [45] constant term
@@ -165,24 +153,28 @@ void ClearCurveColumn(int c);
 #define KX_ALIAS(name) inline auto& name = g_state.frame.name;
 KX_ALIAS(XE) KX_ALIAS(YE) KX_ALIAS(XEI) KX_ALIAS(YEI) KX_ALIAS(STRES) KX_ALIAS(ACPT)
 KX_ALIAS(TYPECOURBE) KX_ALIAS(NOMCOURBE) KX_ALIAS(EXNCOURBE) KX_ALIAS(NBCOURBE) KX_ALIAS(NCOURBE)
-KX_ALIAS(CHCOURBE) KX_ALIAS(CHESP) KX_ALIAS(NIVEAU)
-KX_ALIAS(XMIN) KX_ALIAS(XMAX) KX_ALIAS(YMIN1) KX_ALIAS(YMAX1) KX_ALIAS(YMIN2) KX_ALIAS(YMAX2)
-KX_ALIAS(FEX) KX_ALIAS(FEY1) KX_ALIAS(FEY2) KX_ALIAS(ALPHX) KX_ALIAS(BETX) KX_ALIAS(ALPHY) KX_ALIAS(BETY)
-KX_ALIAS(MAXX) KX_ALIAS(MAXY) KX_ALIAS(AXY) KX_ALIAS(MGX) KX_ALIAS(LEGENDE) KX_ALIAS(PAG) KX_ALIAS(PER) KX_ALIAS(FM)
-KX_ALIAS(VO) KX_ALIAS(VM) KX_ALIAS(DVO) KX_ALIAS(DVM)
-KX_ALIAS(PP) KX_ALIAS(PEG) KX_ALIAS(IGR) KX_ALIAS(IDS) KX_ALIAS(IMS) KX_ALIAS(ICHS) KX_ALIAS(CALCULE)
-KX_ALIAS(PBNOUV) KX_ALIAS(ISUP) KX_ALIAS(TAMPON) KX_ALIAS(PABSEUL) KX_ALIAS(BUR) KX_ALIAS(FILTRE)
-KX_ALIAS(IAIDE) KX_ALIAS(OMP) KX_ALIAS(EXOMP) KX_ALIAS(CH) KX_ALIAS(CHL)
-KX_ALIAS(PAR) KX_ALIAS(BEX) KX_ALIAS(BEY) KX_ALIAS(COULEUR) KX_ALIAS(EXCOUL) KX_ALIAS(CHOICOUL) KX_ALIAS(COL)
-KX_ALIAS(ETAPOINT) KX_ALIAS(GRAPHPILOTE) KX_ALIAS(GRAPHMODE) KX_ALIAS(ERRORCODE)
-KX_ALIAS(XMI) KX_ALIAS(XMA) KX_ALIAS(YMI) KX_ALIAS(YMA) KX_ALIAS(FLECHE) KX_ALIAS(TAILFLEC) KX_ALIAS(NOMPROG)
-KX_ALIAS(TMC) KX_ALIAS(TMM) KX_ALIAS(TML)
-KX_ALIAS(PPKA) KX_ALIAS(DPKA) KX_ALIAS(PXST) KX_ALIAS(PPKD) KX_ALIAS(DPKD) KX_ALIAS(PXPR) KX_ALIAS(PPKS)
-KX_ALIAS(DPKS) KX_ALIAS(PSNOM) KX_ALIAS(ORDPR) KX_ALIAS(PNPK) KX_ALIAS(DCINI) KX_ALIAS(DCTIT) KX_ALIAS(PCINI)
-KX_ALIAS(PCTIT) KX_ALIAS(SELPROD) KX_ALIAS(SPROD) KX_ALIAS(PRODUIT0) KX_ALIAS(PRODUIT) KX_ALIAS(PRODUITV)
-KX_ALIAS(PASSAGE) KX_ALIAS(PK) KX_ALIAS(NCT) KX_ALIAS(NCTD) KX_ALIAS(NRT) KX_ALIAS(NRTD) KX_ALIAS(NPR)
-KX_ALIAS(NCPLX) KX_ALIAS(NPK) KX_ALIAS(NCR) KX_ALIAS(NH) KX_ALIAS(NAC) KX_ALIAS(PHTAMPON) KX_ALIAS(PKI)
-KX_ALIAS(NOM1) KX_ALIAS(NOM2) KX_ALIAS(CTNOM) KX_ALIAS(COEFF)
+KX_ALIAS(CHCOURBE) KX_ALIAS(CHESP) KX_ALIAS(NIVEAU) KX_ALIAS(XMIN) KX_ALIAS(XMAX) KX_ALIAS(YMIN1)
+KX_ALIAS(YMAX1) KX_ALIAS(YMIN2) KX_ALIAS(YMAX2) KX_ALIAS(FEX) KX_ALIAS(FEY1) KX_ALIAS(FEY2) KX_ALIAS(ALPHX)
+KX_ALIAS(BETX) KX_ALIAS(ALPHY) KX_ALIAS(BETY) KX_ALIAS(MAXX) KX_ALIAS(MAXY) KX_ALIAS(AXY) KX_ALIAS(MGX)
+KX_ALIAS(LEGENDE) KX_ALIAS(PAG) KX_ALIAS(PER) KX_ALIAS(FM) KX_ALIAS(PP) KX_ALIAS(PEG) KX_ALIAS(IGR)
+KX_ALIAS(IDS) KX_ALIAS(IMS) KX_ALIAS(ICHS) KX_ALIAS(CALCULE) KX_ALIAS(PBNOUV) KX_ALIAS(ISUP) KX_ALIAS(BUR)
+KX_ALIAS(FILTRE) KX_ALIAS(IAIDE) KX_ALIAS(OMP) KX_ALIAS(EXOMP) KX_ALIAS(CH) KX_ALIAS(CHL) KX_ALIAS(PAR)
+KX_ALIAS(BEX) KX_ALIAS(BEY) KX_ALIAS(COULEUR) KX_ALIAS(EXCOUL) KX_ALIAS(CHOICOUL) KX_ALIAS(COL)
+KX_ALIAS(ETAPOINT) KX_ALIAS(GRAPHPILOTE) KX_ALIAS(GRAPHMODE) KX_ALIAS(ERRORCODE) KX_ALIAS(XMI) KX_ALIAS(XMA)
+KX_ALIAS(YMI) KX_ALIAS(YMA) KX_ALIAS(FLECHE) KX_ALIAS(TAILFLEC) KX_ALIAS(NOMPROG) KX_ALIAS(TMC) KX_ALIAS(TMM)
+KX_ALIAS(TML) KX_ALIAS(PSNOM) KX_ALIAS(ORDPR) KX_ALIAS(SELPROD) KX_ALIAS(SPROD) KX_ALIAS(PRODUIT0)
+KX_ALIAS(PRODUIT) KX_ALIAS(PRODUITV) KX_ALIAS(PASSAGE) KX_ALIAS(PK) KX_ALIAS(NCTD) KX_ALIAS(NRT)
+KX_ALIAS(NRTD) KX_ALIAS(NPK) KX_ALIAS(NCR) KX_ALIAS(NAC) KX_ALIAS(NOM1) KX_ALIAS(NOM2) KX_ALIAS(CTNOM)
+KX_ALIAS(COEFF)
 #undef KX_ALIAS
+
+// Names of the model's fields.
+#define KX_MODEL_ALIAS(name) inline auto& name = g_state.frame.model.name;
+KX_MODEL_ALIAS(PPKA) KX_MODEL_ALIAS(DPKA) KX_MODEL_ALIAS(PXST) KX_MODEL_ALIAS(PPKD) KX_MODEL_ALIAS(DPKD)
+KX_MODEL_ALIAS(PXPR) KX_MODEL_ALIAS(PPKS) KX_MODEL_ALIAS(DPKS) KX_MODEL_ALIAS(PNPK) KX_MODEL_ALIAS(DCINI)
+KX_MODEL_ALIAS(DCTIT) KX_MODEL_ALIAS(PCINI) KX_MODEL_ALIAS(PCTIT) KX_MODEL_ALIAS(NCT) KX_MODEL_ALIAS(NPR)
+KX_MODEL_ALIAS(NCPLX) KX_MODEL_ALIAS(NH) KX_MODEL_ALIAS(PHTAMPON) KX_MODEL_ALIAS(PKI) KX_MODEL_ALIAS(TAMPON)
+KX_MODEL_ALIAS(PABSEUL) KX_MODEL_ALIAS(VO) KX_MODEL_ALIAS(VM) KX_MODEL_ALIAS(DVO) KX_MODEL_ALIAS(DVM)
+#undef KX_MODEL_ALIAS
 
 }  // namespace kx

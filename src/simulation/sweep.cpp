@@ -12,7 +12,7 @@
 #include "platform/bgi.h"
 #include "platform/keyboard.h"
 #include "simulation/graph_menu.h"
-#include "titration/solver.h"
+#include "simulation/program_solver.h"
 
 namespace kx {
 namespace {
