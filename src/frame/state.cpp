@@ -16,14 +16,7 @@ void ResetState() {
   g_state = *fresh;
 }
 
-void ClearCurveColumn(int c) {
-  for (int r = 1; r <= 250; ++r) {
-    g_state.frame.XE[r][c] = 0;
-    g_state.frame.YE[r][c] = 0;
-    g_state.frame.XEI[r][c] = 0;
-    g_state.frame.YEI[r][c] = 0;
-  }
-}
+void ClearCurveColumn(int c) { ClearColumn(g_state.frame.store, c); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "frame/types.h"
 #include "titration/chemical_model.h"
+#include "titration/curve_store.h"
 #include "platform/bgi.h"
 
 #include "chemistry/chem_screen_state.h"
@@ -39,33 +40,16 @@ constexpr std::size_t kCatalogueRecordBytes = 22;  // the first ten fields
 void PackInprod(const INPROD& p, byte* out, std::size_t bytes = kInprodBytes);
 INPROD UnpackInprod(const byte* in, std::size_t bytes = kInprodBytes);
 
-using XEP = Tab<Tab<double, 1, 20>, 1, 250>;      // [row][curve]
-using XEIP = Tab<Tab<integer, 1, 20>, 1, 250>;    // [row][curve]
-using STRESP = Tab<Tab<double, 1, 8>, 1, 250>;    // [point][column]
-using ACPTPT = Tab<Tab<bool, 1, 6>, 1, 250>;      // [point][precipitate]
-
 struct FrameState {
   // --- Curve store -------------------------------------------------------
-  XEP XE;                          // x physical values; rows 1-2 carry no point
-  XEP YE;                          // y physical values
-  XEIP XEI;                        // [1,c] origin/style (0 sim, 1 points, 2 function), [2,c] x code, rows 3.. x world
-  XEIP YEI;                        // [1,c] y code, [2,c] number of points, rows 3.. y world
-  STRESP STRES;                    // per point: [1] volume ml, [2..NCT+2] solved variables of components
-  ACPTPT ACPT;                     // precipitate k present at point i
-  Tab<byte, 1, 20> TYPECOURBE;     // y curve code of curve c
-  Tab<ST20, 1, 20> NOMCOURBE;      // name of curve c
-  integer EXNCOURBE = 0;           // curves held: columns 1..EXNCOURBE
-  integer NBCOURBE = 0;            // curves of the set being computed
-  integer NCOURBE = 0;             // loop index of storing/drawing
+  CurveStore store;                // XE, YE, XEI, YEI, STRES, ACPT, TYPECOURBE, NOMCOURBE, EXNCOURBE, NBCOURBE, NCOURBE
 
   // --- Curve choice ------------------------------------------------------
-  Tab<byte, 1, 3> CHCOURBE;                 // [1] left y code, [2] right y code (>=20 or 0), [3] x code
-  Tab<Tab<bool, 1, 3>, 1, 44> CHESP;        // species s chosen for axis a (1 left, 2 right, 3 x)
+  CurveChoice choice;                       // CHCOURBE, CHESP and COEFF
   integer NIVEAU = 0;                       // level of the curve-choice screen
 
   // --- Axes and scaling --------------------------------------------------
-  double XMIN = 0, XMAX = 0, YMIN1 = 0, YMAX1 = 0, YMIN2 = 0, YMAX2 = 0;
-  double FEX = 0, FEY1 = 0, FEY2 = 0;       // 20000 / (max - min); FEY2 only when the range is positive
+  Axes axes;                                // XMIN..YMAX2, FEX, FEY1, FEY2
   double ALPHX = 0, BETX = 0, ALPHY = 0, BETY = 0;  // world-to-screen mapping
   word MAXX = 0, MAXY = 0;                  // largest pixel column and row
   Tab<ST7, 1, 11> AXY;                      // axis titles by quantity
@@ -125,7 +109,6 @@ struct FrameState {
   integer NCTD = 0, NRT = 0, NRTD = 0, NPK = 0, NCR = 0, NAC = 0;
   ST11 NOM1, NOM2;       // new-product dialog names
   Tab<ST20, 1, 50> CTNOM;  // species names
-  Tab<double, 1, 45> COEFF;  // conductance / potential coefficients; [45] constant term
 };
 
 struct Globals {
@@ -151,22 +134,32 @@ void ClearCurveColumn(int c);
 
 // Names of the shared variables.
 #define KX_ALIAS(name) inline auto& name = g_state.frame.name;
-KX_ALIAS(XE) KX_ALIAS(YE) KX_ALIAS(XEI) KX_ALIAS(YEI) KX_ALIAS(STRES) KX_ALIAS(ACPT)
-KX_ALIAS(TYPECOURBE) KX_ALIAS(NOMCOURBE) KX_ALIAS(EXNCOURBE) KX_ALIAS(NBCOURBE) KX_ALIAS(NCOURBE)
-KX_ALIAS(CHCOURBE) KX_ALIAS(CHESP) KX_ALIAS(NIVEAU) KX_ALIAS(XMIN) KX_ALIAS(XMAX) KX_ALIAS(YMIN1)
-KX_ALIAS(YMAX1) KX_ALIAS(YMIN2) KX_ALIAS(YMAX2) KX_ALIAS(FEX) KX_ALIAS(FEY1) KX_ALIAS(FEY2) KX_ALIAS(ALPHX)
-KX_ALIAS(BETX) KX_ALIAS(ALPHY) KX_ALIAS(BETY) KX_ALIAS(MAXX) KX_ALIAS(MAXY) KX_ALIAS(AXY) KX_ALIAS(MGX)
-KX_ALIAS(LEGENDE) KX_ALIAS(PAG) KX_ALIAS(PER) KX_ALIAS(FM) KX_ALIAS(PP) KX_ALIAS(PEG) KX_ALIAS(IGR)
-KX_ALIAS(IDS) KX_ALIAS(IMS) KX_ALIAS(ICHS) KX_ALIAS(CALCULE) KX_ALIAS(PBNOUV) KX_ALIAS(ISUP) KX_ALIAS(BUR)
-KX_ALIAS(FILTRE) KX_ALIAS(IAIDE) KX_ALIAS(OMP) KX_ALIAS(EXOMP) KX_ALIAS(CH) KX_ALIAS(CHL) KX_ALIAS(PAR)
-KX_ALIAS(BEX) KX_ALIAS(BEY) KX_ALIAS(COULEUR) KX_ALIAS(EXCOUL) KX_ALIAS(CHOICOUL) KX_ALIAS(COL)
-KX_ALIAS(ETAPOINT) KX_ALIAS(GRAPHPILOTE) KX_ALIAS(GRAPHMODE) KX_ALIAS(ERRORCODE) KX_ALIAS(XMI) KX_ALIAS(XMA)
-KX_ALIAS(YMI) KX_ALIAS(YMA) KX_ALIAS(FLECHE) KX_ALIAS(TAILFLEC) KX_ALIAS(NOMPROG) KX_ALIAS(TMC) KX_ALIAS(TMM)
-KX_ALIAS(TML) KX_ALIAS(PSNOM) KX_ALIAS(ORDPR) KX_ALIAS(SELPROD) KX_ALIAS(SPROD) KX_ALIAS(PRODUIT0)
-KX_ALIAS(PRODUIT) KX_ALIAS(PRODUITV) KX_ALIAS(PASSAGE) KX_ALIAS(PK) KX_ALIAS(NCTD) KX_ALIAS(NRT)
-KX_ALIAS(NRTD) KX_ALIAS(NPK) KX_ALIAS(NCR) KX_ALIAS(NAC) KX_ALIAS(NOM1) KX_ALIAS(NOM2) KX_ALIAS(CTNOM)
-KX_ALIAS(COEFF)
+KX_ALIAS(NIVEAU) KX_ALIAS(ALPHX) KX_ALIAS(BETX) KX_ALIAS(ALPHY) KX_ALIAS(BETY) KX_ALIAS(MAXX) KX_ALIAS(MAXY)
+KX_ALIAS(AXY) KX_ALIAS(MGX) KX_ALIAS(LEGENDE) KX_ALIAS(PAG) KX_ALIAS(PER) KX_ALIAS(FM) KX_ALIAS(PP)
+KX_ALIAS(PEG) KX_ALIAS(IGR) KX_ALIAS(IDS) KX_ALIAS(IMS) KX_ALIAS(ICHS) KX_ALIAS(CALCULE) KX_ALIAS(PBNOUV)
+KX_ALIAS(ISUP) KX_ALIAS(BUR) KX_ALIAS(FILTRE) KX_ALIAS(IAIDE) KX_ALIAS(OMP) KX_ALIAS(EXOMP) KX_ALIAS(CH)
+KX_ALIAS(CHL) KX_ALIAS(PAR) KX_ALIAS(BEX) KX_ALIAS(BEY) KX_ALIAS(COULEUR) KX_ALIAS(EXCOUL) KX_ALIAS(CHOICOUL)
+KX_ALIAS(COL) KX_ALIAS(ETAPOINT) KX_ALIAS(GRAPHPILOTE) KX_ALIAS(GRAPHMODE) KX_ALIAS(ERRORCODE) KX_ALIAS(XMI)
+KX_ALIAS(XMA) KX_ALIAS(YMI) KX_ALIAS(YMA) KX_ALIAS(FLECHE) KX_ALIAS(TAILFLEC) KX_ALIAS(NOMPROG) KX_ALIAS(TMC)
+KX_ALIAS(TMM) KX_ALIAS(TML) KX_ALIAS(PSNOM) KX_ALIAS(ORDPR) KX_ALIAS(SELPROD) KX_ALIAS(SPROD)
+KX_ALIAS(PRODUIT0) KX_ALIAS(PRODUIT) KX_ALIAS(PRODUITV) KX_ALIAS(PASSAGE) KX_ALIAS(PK) KX_ALIAS(NCTD)
+KX_ALIAS(NRT) KX_ALIAS(NRTD) KX_ALIAS(NPK) KX_ALIAS(NCR) KX_ALIAS(NAC) KX_ALIAS(NOM1) KX_ALIAS(NOM2)
+KX_ALIAS(CTNOM)
 #undef KX_ALIAS
+
+// Names of the curve store, the curve choice and the axes.
+#define KX_STORE_ALIAS(name) inline auto& name = g_state.frame.store.name;
+KX_STORE_ALIAS(XE) KX_STORE_ALIAS(YE) KX_STORE_ALIAS(XEI) KX_STORE_ALIAS(YEI) KX_STORE_ALIAS(STRES)
+KX_STORE_ALIAS(ACPT) KX_STORE_ALIAS(TYPECOURBE) KX_STORE_ALIAS(NOMCOURBE) KX_STORE_ALIAS(EXNCOURBE)
+KX_STORE_ALIAS(NBCOURBE) KX_STORE_ALIAS(NCOURBE)
+#undef KX_STORE_ALIAS
+#define KX_CHOICE_ALIAS(name) inline auto& name = g_state.frame.choice.name;
+KX_CHOICE_ALIAS(CHCOURBE) KX_CHOICE_ALIAS(CHESP) KX_CHOICE_ALIAS(COEFF)
+#undef KX_CHOICE_ALIAS
+#define KX_AXES_ALIAS(name) inline auto& name = g_state.frame.axes.name;
+KX_AXES_ALIAS(XMIN) KX_AXES_ALIAS(XMAX) KX_AXES_ALIAS(YMIN1) KX_AXES_ALIAS(YMAX1) KX_AXES_ALIAS(YMIN2)
+KX_AXES_ALIAS(YMAX2) KX_AXES_ALIAS(FEX) KX_AXES_ALIAS(FEY1) KX_AXES_ALIAS(FEY2)
+#undef KX_AXES_ALIAS
 
 // Names of the model's fields.
 #define KX_MODEL_ALIAS(name) inline auto& name = g_state.frame.model.name;
