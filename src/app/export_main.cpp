@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "files/graph_export.h"
+#include "graphics/graph_export.h"
 #include "app/main_program.h"
 #include "frame/startup.h"
 #include "frame/state.h"

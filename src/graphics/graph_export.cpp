@@ -1,4 +1,4 @@
-#include "files/graph_export.h"
+#include "graphics/graph_export.h"
 
 #include <algorithm>
 #include <charconv>
