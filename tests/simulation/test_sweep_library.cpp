@@ -3,11 +3,14 @@
 // as the program stores them after its sweep on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "calc/sweep_csv.h"
+#include "calc/system_file.h"
+#include "frame/startup.h"
 #include "sweep_fixture.h"
 #include "titration/titration.h"
 
@@ -106,6 +109,89 @@ TEST_P(SweepLibraryTest, GivesThePointsOfTheProgramsSweep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SweepLibraryTest, ::testing::ValuesIn(Cases()));
+
+// Catalogue products: the library builds the model from the catalogue's
+// bytes as the program builds it from its files.
+struct CatalogueCase {
+  const char* what;
+  const char* system;  // the calculator's system file
+  titration::System library;
+};
+
+std::vector<CatalogueCase> CatalogueCases() {
+  std::vector<CatalogueCase> cases;
+  titration::System s;
+  s.form = titration::Form::Catalogue;
+  s.products.beaker = {{"H3PO4", 0.1}};
+  s.products.burette = {{"naoh", 0.1}};  // names without regard to case
+  s.V0 = 10;
+  s.Vmax = 40;
+  cases.push_back({"a triacid", R"j({"beaker": [["H3PO4", 0.1]], "burette": [["naoh", 0.1]], "V0": 10, "Vmax": 40})j", s});
+  s.products.beaker = {{"Cu2+", 0.01}, {"HCl", 0.05}};
+  s.products.burette = {{"NH3", 0.5}};
+  s.Vmax = 5;
+  cases.push_back({"complexes of a cation with the ammonia added",
+                   R"j({"beaker": [["Cu2+", 0.01], ["HCl", 0.05]], "burette": [["NH3", 0.5]], "V0": 10, "Vmax": 5})j",
+                   s});
+  s.products.beaker = {{"Zn2+", 0.01}, {"NaCl", 0.02}};
+  s.products.burette = {{"NaOH", 1}};
+  s.Vmax = 5;
+  s.pKi = 13.8;
+  cases.push_back({"a hydroxide precipitate",
+                   R"j({"beaker": [["Zn2+", 0.01], ["NaCl", 0.02]], "burette": [["NaOH", 1]], "V0": 10, "Vmax": 5,
+                        "PKI": 13.8})j",
+                   s});
+  return cases;
+}
+
+class CatalogueLibraryTest : public SweepTest, public ::testing::WithParamInterface<CatalogueCase> {};
+
+TEST_P(CatalogueLibraryTest, BuildsTheProgramsModelFromTheCatalogue) {
+  const CatalogueCase& c = GetParam();
+  PP = false;
+  INITIALISE();
+  std::string section, error, csv;
+  ASSERT_TRUE(LoadSystemText(c.system, "system.json", section, error)) << error;
+  ASSERT_TRUE(ApplySweepChoice(R"j({"y1": {"quantity": "pH"}})j", 1, error)) << error;
+  ASSERT_TRUE(SweepCsv(csv, error)) << error;
+
+  const titration::Catalogue catalogue = titration::Catalogue::FromDirectory(KX_BUILD_DIR, error);
+  ASSERT_TRUE(catalogue.valid()) << error;
+  titration::Request request;
+  request.y1 = {titration::Quantity::pH, {}};
+  const titration::Result res = titration::Compute(c.library, request, &catalogue);
+  ASSERT_TRUE(res.ok) << res.error;
+  ASSERT_EQ(res.runs.size(), 1u);
+  const auto& points = res.runs[0].points;
+  ASSERT_EQ(static_cast<int>(points.size()), Points(1));
+  for (int k = 1; k <= Points(1); ++k) {
+    EXPECT_TRUE(SameBits(points[static_cast<std::size_t>(k - 1)].v, STRES[k + 2][1])) << k;
+    EXPECT_TRUE(SameBits(points[static_cast<std::size_t>(k - 1)].values[0], YE[k + 2][1])) << k;
+  }
+  const std::vector<std::string> species = titration::Species(c.library, &catalogue, error);
+  ASSERT_FALSE(species.empty()) << error;
+  EXPECT_EQ(static_cast<int>(species.size()), 2 + NCT + g_state.simulation.NS + NPR);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CatalogueLibraryTest, ::testing::ValuesIn(CatalogueCases()));
+
+TEST(CatalogueLibrary, ListsTheProductsAsTheCalculatorDoes) {
+  std::string error;
+  const titration::Catalogue catalogue = titration::Catalogue::FromDirectory(KX_BUILD_DIR, error);
+  ASSERT_TRUE(catalogue.valid()) << error;
+  const std::vector<std::string> names = catalogue.ProductNames();
+  ASSERT_GT(names.size(), 100u);
+  EXPECT_EQ(names.front(), "NaOH");
+  EXPECT_NE(std::find(names.begin(), names.end(), "rouge-méth"), names.end());  // UTF-8 out
+  titration::System s;
+  s.form = titration::Form::Catalogue;
+  s.products.beaker = {{"eau de Javel", 0.1}};
+  titration::Request request;
+  request.y1 = {titration::Quantity::pH, {}};
+  const titration::Result res = titration::Compute(s, request, &catalogue);
+  EXPECT_FALSE(res.ok);
+  EXPECT_EQ(res.error, "beaker[0] : produit inconnu \"eau de Javel\" (voir kemitrax-calc --catalogue)");
+}
 
 }  // namespace
 }  // namespace kx
