@@ -152,15 +152,6 @@ TEST_F(FileMenu, DamagedArchiveLeavesTheHeldCurvesAsTheyWere) {
   EXPECT_EQ(LEGENDE, before.LEGENDE);
 }
 
-// The message bar, as it is, shows text exactly as MESGR draws it.
-bool BarShows(std::string_view text) {
-  const std::vector<std::uint8_t> now = M().fb.pixels;
-  MESGR(text);
-  const bool same = now == M().fb.pixels;
-  M().fb.pixels = now;
-  return same;
-}
-
 TEST_F(FileMenu, ASuperpositionTurnedIntoAReplacementIsToldOverTheDrawnGraph) {
   // E against pH from a text file, superposed on pH against volume.
   std::string lines = "2\r\n";
