@@ -71,10 +71,17 @@ void FilesTest::SmallSystem() {
 }
 
 bool FilesTest::BarShows(std::string_view text) {
+  // The bar's outline takes the colour current when it was drawn.
   const std::vector<std::uint8_t> now = M().fb.pixels;
-  MESGR(text);
-  const bool same = now == M().fb.pixels;
-  M().fb.pixels = now;
+  const int colour = GetColor();
+  bool same = false;
+  for (int c : {colour, static_cast<int>(COULEUR[1]), static_cast<int>(COULEUR[5])}) {
+    SetColor(c);
+    MESGR(text);
+    same = same || now == M().fb.pixels;
+    M().fb.pixels = now;
+  }
+  SetColor(colour);
   return same;
 }
 
