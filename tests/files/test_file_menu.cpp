@@ -14,6 +14,8 @@
 #include "graphics/graphics.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
+#include "platform/printer.h"
+#include "printing/printer_output.h"
 
 namespace kx {
 namespace {
@@ -292,6 +294,45 @@ TEST_F(FileMenu, ATextFileOfTwoHundredFiftyPointsLoadsTheFirst248AndSaysSo) {
   ASFLU read;
   read.ANNONCES = 250;
   EXPECT_TRUE(BarShows(AsfCutNotice(read, "LONG.ASF")));
+}
+
+// The printed table of a loaded graph lists its own 151 points, not the one
+// row of the titration computed before it, and no precipitate of that one.
+TEST_F(FileMenu, ThePrintedTableOfALoadedGraphHasTheRowsOfItsCurve) {
+  StandardGraph(1, 0);
+  PutCurve(1, 151, 0, 2, 1);
+  SmallSystem();
+  Keys(std::string(kSaveArchive) + "long\" Enter \"o\"");
+  Run([] { FICHIERS(true, true); });
+  // The last sweep: one point, a precipitate present there.
+  for (int r = 1; r <= 250; ++r) STRES[r][1] = 0;
+  STRES[3][1] = 0.001;
+  ACPT[3][1] = true;
+  NPR = 1;
+  EXNCOURBE = 0;
+  Keys("Enter Enter Enter Enter");
+  Run([] { FICHIERS(true, true); });
+  ASSERT_EQ(YEI[2][1], 151);
+  LPT1() = PrinterPort{};
+  LPT1().SetDestination({PrinterDestination::Kind::Raw, Path("lpt1.bin").string()});
+  PAR[2] = 4;
+  std::string error;
+  ASSERT_TRUE(LPT1().Open(error)) << error;
+  Run(PrintTable);
+  ASSERT_TRUE(LPT1().Close(error)) << error;
+  const std::string text(LPT1().bytes().begin(), LPT1().bytes().end());
+  LPT1().SetDestination({});
+  int rows = 0;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find("\r\n", start)) != std::string::npos; start = nl + 2) {
+    const std::string line = ToUtf8(text.substr(start, nl - start));
+    if (line.size() > 4 && line[2] >= '0' && line[2] <= '9' && line.find("│") == 3) {
+      ++rows;
+      EXPECT_TRUE(line.ends_with("│")) << line;  // no precipitate column
+    }
+    EXPECT_EQ(line.find("Prts"), std::string::npos) << line;
+  }
+  EXPECT_EQ(rows, 151);
 }
 
 class Placing : public FilesTest {
