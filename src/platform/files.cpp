@@ -272,16 +272,21 @@ bool WriteTextLines(std::string_view dos_name, const std::vector<std::string>& l
   return static_cast<bool>(out.flush());
 }
 
-Written ReplaceHostFile(const std::string& target, std::string_view bytes) {
-  if (IsDir(target)) return Written::NotCreated;
-  const std::string temp = target + ".tmp~";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Written::NotCreated;
-  bool ok = WriteAll(fd, temp, 0, bytes.data(), bytes.size()) && SyncFd(fd, temp);
-  ok = ::close(fd) == 0 && ok;
+namespace {
+
+// Syncs, renames and tells the outcome of a temporary file written whole
+// (ok) or not; on any failure the temporary file is removed.
+Written Finish(const std::string& temp, const std::string& target, bool ok) {
+  if (ok) {
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = fd >= 0 && SyncFd(fd, temp);
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  }
   if (ok) ok = !Faulty(target) && std::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
+    const int why = errno;  // what the caller tells, not the clean-up's
     std::remove(temp.c_str());
+    errno = why;
     return Written::NotWritten;
   }
   // The new file is in place: a directory that cannot be synced is left to
@@ -289,6 +294,27 @@ Written ReplaceHostFile(const std::string& target, std::string_view bytes) {
   const auto slash = target.rfind('/');
   SyncDir(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1));
   return Written::Done;
+}
+
+}  // namespace
+
+Written ReplaceHostFile(const std::string& target, std::string_view bytes) {
+  if (IsDir(target)) return Written::NotCreated;
+  const std::string temp = target + ".tmp~";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Written::NotCreated;
+  bool ok = WriteAll(fd, temp, 0, bytes.data(), bytes.size());
+  ok = ::close(fd) == 0 && ok;
+  return Finish(temp, target, ok);
+}
+
+Written ReplaceHostFileBy(const std::string& target, const std::function<bool(const std::string&)>& write) {
+  if (IsDir(target)) return Written::NotCreated;
+  const std::string temp = target + ".tmp~";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Written::NotCreated;
+  ::close(fd);
+  return Finish(temp, target, !Faulty(temp) && write(temp));
 }
 
 Written ReplaceTextLines(std::string_view dos_name, const std::vector<std::string>& lines) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,5 +95,8 @@ Written ReplaceTextLines(std::string_view dos_name, const std::vector<std::strin
 // could not be made (no such directory, no right to write); NotWritten: a
 // write, sync or the rename failed (a full disk).
 Written ReplaceHostFile(const std::string& host_path, std::string_view bytes);
+// The same with the temporary file written by write (given its host path;
+// false when it could not be written whole).
+Written ReplaceHostFileBy(const std::string& host_path, const std::function<bool(const std::string&)>& write);
 
 }  // namespace kx
