@@ -197,6 +197,9 @@ bool TypeName(ETATFICH& e) {
   return true;
 }
 
+// The directory the names are joined to (a drive's, or one typed after it).
+bool ChosenDirExists(const ETATFICH& e) { return ParentDirExists(e.CHEMIN.str() + "x"); }
+
 // Fills LISTE; false (with the message shown) when nothing can be listed.
 bool Listing(ETATFICH& e) {
   for (int i = 1; i <= 256; ++i) e.LISTE[i] = "";
@@ -205,8 +208,7 @@ bool Listing(ETATFICH& e) {
     total = ArchiveSize(e.CHEMIN);
     if (total < 0) {
       RestoreRows(e);
-      MESGR(ParentDirExists(e.CHEMIN.str() + "fm1.sim") ? TMM[35].str() + e.CHEMIN.str()
-                                                       : NoDirectory(e.CHEMIN.view()) + Cp437(" (une touche)"));
+      MESGR(ChosenDirExists(e) ? TMM[35].str() + e.CHEMIN.str() : NoDirectory(e.CHEMIN.view()) + Cp437(" (une touche)"));
       CAR();
       MESGR(LEGENDE);
       return false;
@@ -227,7 +229,7 @@ bool Listing(ETATFICH& e) {
     std::vector<std::string> names = FindFiles(e.CHEMIN, "*.ASF");
     total = static_cast<long>(names.size());
     if (total == 0) {
-      MESGR(ParentDirExists(e.CHEMIN.str() + "x.ASF") ? TML[42].str() : NoDirectory(e.CHEMIN.view()) + Cp437(" (une touche)"));
+      MESGR(ChosenDirExists(e) ? TML[42].str() : NoDirectory(e.CHEMIN.view()) + Cp437(" (une touche)"));
       CAR();
       RestoreRows(e);
       MESGR(LEGENDE);
