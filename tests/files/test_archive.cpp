@@ -263,6 +263,13 @@ TEST_F(Archive, AWriteFailingAtEachStepLeavesTheArchiveAsItWas) {
       std::string err;
       EXPECT_TRUE(LITARCHIVE("A:", k, true, g, err)) << k << ": " << err;
     }
+    // With room again the next save goes through; the archive is then put
+    // back for the next failing step.
+    ASSERT_TRUE(Save("trois")) << fail_at;
+    ASSERT_EQ(ArchiveSize("A:"), 3) << fail_at;
+    WriteBytes("fm1.sim", f1);
+    WriteBytes("fm2.sim", f2);
+    WriteBytes("fm3.sim", f3);
   }
   // Three curves, a system and a header, each written then synced.
   EXPECT_EQ(fail_at, 3 + 1 + 2 + 2 + 1);
