@@ -221,7 +221,8 @@ bool SweepCsv(std::string& csv, std::string& error) {
   }
   if (!IGR) PEG = true;
   if (!SweepCurves()) {
-    error = "le calcul n'a pas pu être mené jusqu'au bout (volumes initial et final positifs ?)";
+    error = sweep.failures > 0 ? "pas de convergence aux premiers volumes : la titration ne peut pas commencer"
+                               : "le calcul n'a pas pu être mené jusqu'au bout (volumes initial et final positifs ?)";
     return false;
   }
   struct Column {
@@ -257,6 +258,21 @@ bool SweepCsv(std::string& csv, std::string& error) {
     csv += '\n';
   }
   return true;
+}
+
+std::string SweepFailures() {
+  std::string text;
+  char line[96];
+  const int shown = std::min<int>(sweep.failures, 8);
+  for (int k = 1; k <= shown; ++k) {
+    std::snprintf(line, sizeof line, "pas de convergence à v = %g ml (point non écrit)\n", sweep.failed_v[k]);
+    text += line;
+  }
+  if (sweep.failures > shown) {
+    std::snprintf(line, sizeof line, "pas de convergence en %d autres points (non écrits)\n", sweep.failures - shown);
+    text += line;
+  }
+  return text;
 }
 
 }  // namespace kx
