@@ -441,14 +441,17 @@ bool LoadSystemFile(const std::string& path, std::string& sweep, std::string& er
     return false;
   }
   // At most one byte past the limit is read: a larger file is refused
-  // without reading it whole (a pipe has no size to ask).
-  std::string text(kMaxSystemBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  // without reading it whole (a pipe has no size to ask). The text grows as
+  // it comes: a buffer of the limit would be a megabyte to clear and fault
+  // in at every start, for files of a few hundred bytes.
+  std::string text;
+  char chunk[16384];
+  while (text.size() <= kMaxSystemBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
   if (in.bad()) {
     error = path + " : fichier illisible";
     return false;
   }
-  text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxSystemBytes) {
     error = path + " : fichier trop grand (plus de " + std::to_string(kMaxSystemBytes) + " octets)";
     return false;
