@@ -90,6 +90,14 @@ SolveResult SolvePoint(double v) {
   options.test_threshold = sweep.test_threshold;
   options.row = sweep.l;
   SolveResult res = SolveAt(v, options);
+  // As the calculator does: a point that fails from the previous solution
+  // is solved again from scratch; one that still fails is never recorded.
+  if (!res.converged() && !Sim().init) {
+    Sim().init = true;
+    res = SolveAt(v, options);
+    Sim().init = false;
+  }
+  if (!res.converged() && ++sweep.failures <= 8) sweep.failed_v[sweep.failures] = v;
   if (res.names_changed) ShowPrecipitateNames(res.present);
   return res;
 }
@@ -354,7 +362,8 @@ void DropSet() {
 
 // --- One run -----------------------------------------------------------------------------
 
-void FirstPointAndAxes(int r) {
+// False when no first point converges: the run cannot start.
+bool FirstPointAndAxes(int r) {
   SimulationState& s = Sim();
   SweepState& st = sweep;
   DRAWSQUARE(0, kSide, kSide, 0);
@@ -363,11 +372,21 @@ void FirstPointAndAxes(int r) {
     if ((r == 1 && SpeciesQuantities()) || st.closed_form) {
       st.v = s.Vmax;
       s.init = true;
-      SolvePoint(st.v);  // the end state goes to the table's previous columns
+      // The end state goes to the table's previous columns, for the axes
+      // only: not a point of the curve, whatever its outcome.
+      const integer failures = st.failures;
+      SolvePoint(st.v);
+      st.failures = failures;
     }
+    // A first point that does not converge is not recorded: the run starts
+    // at the next smallest step that does.
     st.v = st.dvmin;
     s.init = true;
-    SolvePoint(st.v);
+    while (!SolvePoint(st.v).converged()) {
+      if (st.v >= 16 * st.dvmin) return false;
+      st.v += st.dvmin;
+      s.init = true;
+    }
     st.start_logs = s.L;
     if (st.closed_form) {
       st.start_pH = -s.speciation[1].log;
@@ -392,6 +411,7 @@ void FirstPointAndAxes(int r) {
   if (r == 1) MESGR(LEGENDE);
   st.l = 3;
   RecordPoint(st.l, st.v);
+  return true;
 }
 
 void PointLoop() {
@@ -473,7 +493,7 @@ bool OneRun(int r) {
   st.dvmin = a / 256;
   st.dvmax = a / 2 + st.dvmin;
 
-  FirstPointAndAxes(r);
+  if (!FirstPointAndAxes(r)) return false;
   if (NCR <= 1 && ISUP) RAPPELER();
 
   st.drawn = 3;
