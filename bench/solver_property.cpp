@@ -1,7 +1,8 @@
 // The solver's property run at full size: 100000 random systems at the
 // model's limits, each solved along a titration (see
 // tests/simulation/solver_property.h). Prints the counts and the first
-// faults with their seeds; exit code 1 when a property fails.
+// faults with their seeds; exit code 1 when a property fails (a point that
+// does not converge is one).
 //   solver_property [SYSTEMS [POINTS [FIRST_SEED]]]
 #include <chrono>
 #include <cstdio>

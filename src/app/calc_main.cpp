@@ -210,7 +210,12 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
       return 1;
     }
     std::fputs(csv.c_str(), stdout);
-    return 0;
+    const std::string failures = SweepFailures();
+    if (failures.empty()) return 0;
+    std::fflush(stdout);
+    for (std::size_t at = 0, end; (end = failures.find('\n', at)) != std::string::npos; at = end + 1)
+      std::fprintf(stderr, "kemitrax-calc : %s\n", failures.substr(at, end - at).c_str());
+    return 1;
   }
 
   PrepareSimulation();

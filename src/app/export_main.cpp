@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "app/main_program.h"
@@ -28,18 +28,22 @@ constexpr int kNotWritten = 1;
 
 const char kUsage[] =
     "usage : kemitrax-export DOSSIER/fm1.sim --list\n"
-    "        kemitrax-export DOSSIER/fm1.sim --graph K (--csv | --svg | --png) SORTIE [--scale N]\n"
-    "        kemitrax-export FICHIER.ASF (--csv | --svg | --png) SORTIE [--scale N] [--codes X,Y]\n"
+    "        kemitrax-export DOSSIER/fm1.sim --graph K (--csv | --svg | --png) SORTIE [--scale N] [--excel]\n"
+    "        kemitrax-export FICHIER.ASF (--csv | --svg | --png) SORTIE [--scale N] [--codes X,Y] [--excel]\n"
     "  DOSSIER/fm1.sim  l'archive des graphes (fm1.sim, fm2.sim, fm3.sim) ; le dossier seul suffit\n"
-    "  --list           liste les graphes : numéro, titre, nombre de courbes, avec ou sans système\n"
+    "  --list           liste les graphes : numéro, titre, nombre de courbes, avec ou sans système ;\n"
+    "                   un graphe endommagé est listé avec ce qui ne peut pas être lu\n"
     "  --graph K        le graphe K de l'archive (numéroté à partir de 1, comme --list)\n"
     "  --csv SORTIE     les valeurs des courbes, une paire de colonnes (abscisse, ordonnée) par courbe\n"
+    "  --excel          le CSV pour un tableur français : « ; » entre les champs, virgule décimale,\n"
+    "                   marque d'ordre des octets UTF-8 en tête\n"
     "  --svg SORTIE     le graphe en dessin vectoriel\n"
     "  --png SORTIE     l'écran graphique du graphe chargé (640 x 480), tel que le programme le montre\n"
     "  --scale N        chaque pixel du PNG devient un carré de N x N (1 à 8)\n"
     "  --codes X,Y      grandeurs d'un fichier .ASF qui ne les donne pas : X = 10 (v), 2 (pH) ou 8 (E),\n"
     "                   Y = 2 (pH), 8 (E) ou 9 (G) ; 10,2 par défaut\n"
-    "  SORTIE \"-\" écrit le CSV ou le SVG sur la sortie standard.\n"
+    "  SORTIE \"-\" écrit le CSV ou le SVG sur la sortie standard ; un fichier SORTIE n'est remplacé\n"
+    "  qu'une fois le nouveau écrit en entier.\n"
     "Codes de sortie : 0 fait, 1 sortie non écrite, 2 entrée invalide (option, archive ou fichier endommagé).\n";
 
 struct Request {
@@ -52,6 +56,7 @@ struct Request {
   bool scale_given = false;
   integer codex = 10, codey = 2;
   bool codes_given = false;
+  bool excel = false;
 };
 
 struct InputError {
@@ -71,15 +76,20 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A host path as the file layer takes it: a relative name gets "./" so that
-// nothing in it reads as a drive letter.
-std::string AsHostName(const std::string& path) { return path[0] == '/' ? path : "./" + path; }
+// A host path as the file layer takes it: a relative name that would read
+// as a drive letter ("A:...") gets "./".
+std::string AsHostName(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' ? "./" + path : path;
+}
 
 long WholeNumber(const std::string& option, const std::string& text, long lo, long hi) {
-  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
-    Bad(option + " : un entier est attendu (reçu \"" + text + "\")");
+  const std::string range = "un entier de " + std::to_string(lo) + " à " + std::to_string(hi);
+  const std::size_t digits = text.size() - (!text.empty() && text[0] == '-' ? 1 : 0);
+  if (digits == 0 || text.find_first_not_of("0123456789", text.size() - digits) != std::string::npos)
+    Bad(option + " : " + range + " est attendu (reçu \"" + text + "\")");
+  if (digits > 6) Bad(option + " : " + range + " (reçu " + text + ")");
   long v = std::stol(text);
-  if (v < lo || v > hi) Bad(option + " : de " + std::to_string(lo) + " à " + std::to_string(hi) + " (reçu " + text + ")");
+  if (v < lo || v > hi) Bad(option + " : " + range + " (reçu " + text + ")");
   return v;
 }
 
@@ -103,6 +113,8 @@ Request Parse(int argc, char** argv) {
     } else if (a == "--scale") {
       r.scale = static_cast<int>(WholeNumber(a, value(i, a), 1, 8));
       r.scale_given = true;
+    } else if (a == "--excel") {
+      r.excel = true;
     } else if (a == "--codes") {
       const std::string v = value(i, a);
       const auto comma = v.find(',');
@@ -126,6 +138,7 @@ Request Parse(int argc, char** argv) {
   if (!r.list && r.form == Request::Form::None) Bad("une sortie est attendue : --csv, --svg ou --png");
   if (!asf && !r.list && r.graph == 0) Bad("--graph K : le numéro du graphe est attendu (voir --list)");
   if (r.scale_given && r.form != Request::Form::Png) Bad("--scale s'emploie avec --png");
+  if (r.excel && r.form != Request::Form::Csv) Bad("--excel s'emploie avec --csv");
   if (r.out == "-" && r.form == Request::Form::Png) Bad("--png : un fichier est attendu, pas la sortie standard");
   return r;
 }
@@ -137,32 +150,51 @@ std::string ArchiveDir(const std::string& input) {
   for (const char* f : {"fm1.sim", "fm2.sim", "fm3.sim"}) {
     if (EndsWithNoCase(input, f)) {
       const std::string dir = input.substr(0, input.size() - 7);
-      return dir.empty() ? std::string("./") : AsHostName(dir);
+      return dir.empty() ? dir : AsHostName(dir);
     }
   }
   Bad(input + " : ni une archive (fm1.sim) ni un fichier .ASF");
 }
 
-bool WriteText(const std::string& out, const std::string& text) {
-  if (out == "-") return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-  std::ofstream f(out, std::ios::binary | std::ios::trunc);
-  f << text;
-  f.close();
-  return static_cast<bool>(f);
+const char* WhyNotWritten(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "disque plein";
+    case ENOENT:
+    case ENOTDIR: return "dossier absent";
+    case EACCES:
+    case EPERM: return "accès refusé";
+    case EROFS: return "support en lecture seule";
+    case EISDIR: return "c'est un dossier";
+    default: return "erreur du système";
+  }
 }
 
+// Every graph of the archive, a damaged one with what cannot be read: the
+// listing is what lets the user pick the graphs that can still be exported.
 int List(const std::string& dir) {
   const long size = ArchiveSize(dir);
   if (size < 0) Bad(ToUtf8(dir) + "fm1.sim : archive introuvable ou illisible");
   if (size == 0) std::fprintf(stderr, "kemitrax-export : %sfm1.sim : archive vide, aucun graphe enregistré\n", ToUtf8(dir).c_str());
+  long damaged = 0;
   for (long k = 1; k <= size; ++k) {
     GRAPHELU g;
     std::string err;
-    if (!LITARCHIVE(dir, k - 1, true, g, err)) Bad(ToUtf8(err));
+    if (!LITARCHIVE(dir, k - 1, true, g, err)) {
+      ST40 title;
+      std::string ignored;
+      ArchiveTitle(dir, k - 1, title, ignored);
+      std::printf("%ld : %s (endommagé : %s)\n", k, ToUtf8(title.view()).c_str(), ToUtf8(err).c_str());
+      ++damaged;
+      continue;
+    }
     const int n = g.H.NBCOURBES;
     std::printf("%ld : %s (%d courbe%s, %s système)\n", k, ToUtf8(g.H.TITRE.view()).c_str(), n, n > 1 ? "s" : "",
                 g.H.SYSTEME >= 0 ? "avec" : "sans");
   }
+  if (damaged > 0)
+    std::fprintf(stderr, "kemitrax-export : %ld graphe%s endommagé%s sur %ld\n", damaged, damaged > 1 ? "s" : "",
+                 damaged > 1 ? "s" : "", size);
   return 0;
 }
 
@@ -171,6 +203,11 @@ int Export(const Request& r) {
   std::string source, err;
   if (asf) {
     if (!ExportLoadAsf(AsHostName(r.input), r.codex, r.codey, err)) Bad(ToUtf8(err));
+    // A cut file is exported as read, and the user told.
+    ASFLU f;
+    std::string ignored;
+    if (LITASF(AsHostName(r.input), f, ignored) && f.ANNONCES > 248)
+      std::fprintf(stderr, "kemitrax-export : %s\n", ToUtf8(AsfCutNotice(f, r.input)).c_str());
     source = "fichier " + r.input;
   } else {
     const std::string dir = ArchiveDir(r.input);
@@ -182,21 +219,23 @@ int Export(const Request& r) {
   }
   bool written = false;
   switch (r.form) {
-    case Request::Form::Csv: written = WriteText(r.out, GraphCsv(source)); break;
-    case Request::Form::Svg: written = WriteText(r.out, GraphSvg()); break;
+    case Request::Form::Csv:
+      written = WriteOutputText(r.out, GraphCsv(source, r.excel ? CsvForm::Excel : CsvForm::Plain));
+      break;
+    case Request::Form::Svg: written = WriteOutputText(r.out, GraphSvg()); break;
     case Request::Form::Png: {
       RgbImage image;
       if (!GraphScreen(image)) {
         std::fprintf(stderr, "kemitrax-export : l'écran graphique n'a pas pu être pris\n");
         return kNotWritten;
       }
-      written = WritePng(r.out, ScaledImage(image, r.scale));
+      written = WriteOutputPng(r.out, ScaledImage(image, r.scale));
       break;
     }
     case Request::Form::None: break;
   }
   if (!written) {
-    std::fprintf(stderr, "kemitrax-export : %s : écriture impossible\n", r.out.c_str());
+    std::fprintf(stderr, "kemitrax-export : %s : écriture impossible (%s)\n", r.out.c_str(), WhyNotWritten(errno));
     return kNotWritten;
   }
   return 0;

@@ -129,6 +129,10 @@ int main(int argc, char** argv) {
       return 2;
     }
     kx::SetDriveDir(letter, d.substr(2));
+    if (!kx::DriveExists(letter)) {
+      std::fprintf(stderr, "kemitrax : --drive %s : le dossier %s n'existe pas\n", d.c_str(), d.substr(2).c_str());
+      return 2;
+    }
   }
 
   std::unique_ptr<kx::Presenter> presenter;

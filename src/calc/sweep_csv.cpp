@@ -87,11 +87,20 @@ int ReadSlot(const json& j, const std::string& field, int slot) {
   return q;
 }
 
+// An increment within -limit..limit (the conditions editor's bounds for the
+// constants, the model's largest value for volumes and totals).
+double Increment(const json& j, const std::string& field, double limit) {
+  const double d = Number(j, field);
+  if (!(std::fabs(d) <= limit)) Bad(field + " : " + OutOfRange(d, -limit, limit));
+  return d;
+}
+
 void ReadIncrements(const json& j) {
   if (!j.is_object()) Bad("increments : un objet est attendu");
   OnlyKeys(j, "increments", {"DVO", "DVM", "DCINI", "DCTIT", "DPKA", "DPKD", "DPKS"});
-  if (j.contains("DVO")) DVO = Number(j["DVO"], "increments.DVO");
-  if (j.contains("DVM")) DVM = Number(j["DVM"], "increments.DVM");
+  constexpr double kConstant = 10;
+  if (j.contains("DVO")) DVO = Increment(j["DVO"], "increments.DVO", ModelRanges::kMaxVolume_ml);
+  if (j.contains("DVM")) DVM = Increment(j["DVM"], "increments.DVM", ModelRanges::kMaxVolume_ml);
   for (const char* table : {"DCINI", "DCTIT"}) {
     if (!j.contains(table)) continue;
     const json& t = j[table];
@@ -102,7 +111,7 @@ void ReadIncrements(const json& j) {
       std::string where = field + "[\"" + it.key() + "\"]";
       int comp = ComponentOf(it.key());
       if (comp == 0) Bad(where + " : composant inconnu");
-      double d = Number(it.value(), where);
+      double d = Increment(it.value(), where, ModelRanges::kMaxConcentration);
       if (comp < 0)
         target[1] -= d;  // hydroxide: the proton balance, negated
       else
@@ -120,7 +129,7 @@ void ReadIncrements(const json& j) {
       if (!it.value().is_array() || static_cast<int>(it.value().size()) > PNPK[k])
         Bad(where + " : une liste d'au plus " + std::to_string(PNPK[k]) + " nombres est attendue");
       for (std::size_t n = 0; n < it.value().size(); ++n)
-        DPKA[k][static_cast<int>(n) + 1] = Number(it.value()[n], where + "[" + std::to_string(n) + "]");
+        DPKA[k][static_cast<int>(n) + 1] = Increment(it.value()[n], where + "[" + std::to_string(n) + "]", kConstant);
     }
   }
   auto list = [&](const char* name, int count, auto& target) {
@@ -130,7 +139,7 @@ void ReadIncrements(const json& j) {
     if (!t.is_array() || static_cast<int>(t.size()) > count)
       Bad(field + " : une liste d'au plus " + std::to_string(count) + " nombres est attendue");
     for (std::size_t n = 0; n < t.size(); ++n)
-      target[static_cast<int>(n) + 1] = Number(t[n], field + "[" + std::to_string(n) + "]");
+      target[static_cast<int>(n) + 1] = Increment(t[n], field + "[" + std::to_string(n) + "]", kConstant);
   };
   list("DPKD", NCPLX, DPKD);
   list("DPKS", NPR, DPKS);
@@ -221,7 +230,8 @@ bool SweepCsv(std::string& csv, std::string& error) {
   }
   if (!IGR) PEG = true;
   if (!SweepCurves()) {
-    error = "le calcul n'a pas pu être mené jusqu'au bout (volumes initial et final positifs ?)";
+    error = sweep.failures > 0 ? "pas de convergence aux premiers volumes : la titration ne peut pas commencer"
+                               : "le calcul n'a pas pu être mené jusqu'au bout (volumes initial et final positifs ?)";
     return false;
   }
   struct Column {
@@ -257,6 +267,21 @@ bool SweepCsv(std::string& csv, std::string& error) {
     csv += '\n';
   }
   return true;
+}
+
+std::string SweepFailures() {
+  std::string text;
+  char line[96];
+  const int shown = std::min<int>(sweep.failures, 8);
+  for (int k = 1; k <= shown; ++k) {
+    std::snprintf(line, sizeof line, "pas de convergence à v = %g ml (point non écrit)\n", sweep.failed_v[k]);
+    text += line;
+  }
+  if (sweep.failures > shown) {
+    std::snprintf(line, sizeof line, "pas de convergence en %d autres points (non écrits)\n", sweep.failures - shown);
+    text += line;
+  }
+  return text;
 }
 
 }  // namespace kx

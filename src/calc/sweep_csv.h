@@ -34,4 +34,9 @@ bool ApplySweepChoice(std::string_view json_text, int runs, std::string& error);
 // line. False, with a message, when the sweep could not be completed.
 bool SweepCsv(std::string& csv, std::string& error);
 
+// The points of the last sweep that did not converge, even from scratch
+// (they are in no curve), one French line each ("pas de convergence à v =
+// ... ml"); empty when every point converged.
+std::string SweepFailures();
+
 }  // namespace kx

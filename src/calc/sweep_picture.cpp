@@ -1,8 +1,8 @@
 #include "calc/sweep_picture.h"
 
 #include <cstring>
-#include <fstream>
 
+#include "chemistry/names.h"
 #include "graphics/graph_export.h"
 #include "frame/startup.h"
 #include "frame/state.h"
@@ -45,14 +45,10 @@ bool SweepPictures(const SweepPictureRequest& request, std::string& csv, std::st
   // The colours and the menu texts of the program's screen.
   LoadSettings();
   if (!SweepCsv(csv, error)) return false;
-  if (!request.svg.empty()) {
-    std::ofstream out(request.svg, std::ios::binary | std::ios::trunc);
-    out << GraphSvg();
-    out.close();
-    if (!out) {
-      error = request.svg + " : écriture impossible";
-      return false;
-    }
+  LEGENDER();  // with the message texts, as the program's screen has it
+  if (!request.svg.empty() && !WriteOutputText(request.svg, GraphSvg())) {
+    error = request.svg + " : écriture impossible";
+    return false;
   }
   if (!request.png.empty()) {
     RgbImage image;
@@ -60,7 +56,7 @@ bool SweepPictures(const SweepPictureRequest& request, std::string& csv, std::st
       error = "l'écran graphique n'a pas pu être pris";
       return false;
     }
-    if (!WritePng(request.png, ScaledImage(image, request.scale))) {
+    if (!WriteOutputPng(request.png, ScaledImage(image, request.scale))) {
       error = request.png + " : écriture impossible";
       return false;
     }

@@ -1,8 +1,10 @@
 #include "calc/system_file.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -32,6 +34,8 @@ struct InputError {
 [[noreturn]] void Bad(const std::string& message) { throw InputError{message}; }
 
 constexpr std::size_t kMaxDepth = 64;
+// A system file is a few hundred bytes; nothing sensible is this long.
+constexpr std::size_t kMaxSystemBytes = 1 << 20;
 
 double Number(const json& j, const std::string& field) {
   if (!j.is_number()) Bad(field + " : un nombre est attendu");
@@ -87,11 +91,14 @@ std::vector<std::pair<std::string, double>> ReadTotals(const json& j, const std:
 void ReadCommon(const json& root, double& v0, double& vmax) {
   if (root.contains("V0")) v0 = Number(root["V0"], "V0");
   if (root.contains("Vmax")) vmax = Number(root["Vmax"], "Vmax");
+  using R = ModelRanges;
   if (!(v0 > 0)) Bad("V0 : le volume initial doit être positif");
   if (!(vmax > 0)) Bad("Vmax : le volume maximal doit être positif");
+  if (!(v0 <= R::kMaxVolume_ml)) Bad("V0 : " + OutOfRange(v0, 0, R::kMaxVolume_ml, " ml"));
+  if (!(vmax <= R::kMaxVolume_ml)) Bad("Vmax : " + OutOfRange(vmax, 0, R::kMaxVolume_ml, " ml"));
   if (root.contains("PKI")) {
     PKI = Number(root["PKI"], "PKI");
-    if (!(PKI > 0)) Bad("PKI : valeur invalide");
+    if (!(PKI > 0 && PKI < R::kMaxPki)) Bad("PKI : " + OutOfRange(PKI, 0, R::kMaxPki) + " (exclus)");
   }
   if (root.contains("PHTAMPON")) {
     TAMPON = true;
@@ -143,7 +150,7 @@ void LoadExplicit(const json& root) {
   spec.buffer = TAMPON;
   spec.buffer_pH = PHTAMPON;
   std::string error;
-  if (!LoadSystem(spec, error)) Bad(error);
+  if (!LoadSystem(spec, error) || !CheckModelRanges(spec, error)) Bad(error);
 }
 
 
@@ -185,6 +192,8 @@ void LoadCatalogue(const json& root) {
       std::string name = Text(item[0], field + "[0]");
       double cc = Number(item[1], field + "[1]");
       if (!(cc > 0)) Bad(field + "[1] : la concentration doit être positive");
+      if (!(cc <= ModelRanges::kMaxConcentration))
+        Bad(field + "[1] : concentration " + OutOfRange(cc, 0, ModelRanges::kMaxConcentration, " mol/l"));
       int e = FindProduct(grid, name);
       if (e == 0) Bad(field + " : produit inconnu \"" + name + "\" (voir kemitrax-calc --catalogue)");
       if (NCTD >= 6) Bad(field + " : plus de 6 produits");
@@ -208,6 +217,184 @@ void LoadCatalogue(const json& root) {
   PBNOUV = true;
 }
 
+
+// The parser's message, in French: where it stopped and what it found
+// there, and what it expected when it says so.
+std::string TokenName(std::string_view t) {
+  if (t == "end of input") return "la fin du texte";
+  if (t == "string literal") return "un texte";
+  if (t == "number literal") return "un nombre";
+  if (t == "true literal" || t == "false literal" || t == "null literal") return std::string(t.substr(0, t.find(' ')));
+  if (t == "'[', '{', or a literal") return "une valeur";
+  if (t == "<parse error>" || t == "<uninitialized>") return "un texte invalide";
+  return std::string(t);  // a punctuation mark, quoted: ']', ':', ...
+}
+
+std::string LexerError(std::string_view m) {
+  struct Known {
+    const char* english;
+    const char* french;
+  };
+  static const Known known[] = {
+      {"invalid string: missing closing quote", "guillemet fermant manquant"},
+      {"invalid string: control character", "caractère de contrôle dans un texte (à écrire \\u00XX)"},
+      {"invalid string: ill-formed UTF-8 byte", "octet UTF-8 invalide dans un texte"},
+      {"invalid string: '\\u' must be followed by 4 hex digits", "\\u doit être suivi de 4 chiffres hexadécimaux"},
+      {"invalid string: surrogate", "paire UTF-16 \\uD800..\\uDFFF incomplète"},
+      {"invalid string: forbidden character after backslash", "caractère interdit après \\"},
+      {"invalid number; expected digit after '-'", "nombre invalide : chiffre attendu après '-'"},
+      {"invalid number; expected digit after '.'", "nombre invalide : chiffre attendu après '.'"},
+      {"invalid number; expected digit after exponent sign", "nombre invalide : chiffre attendu dans l'exposant"},
+      {"invalid literal", "mot inconnu (true, false ou null attendu)"},
+      {"invalid BOM", "marque d'ordre des octets invalide"},
+      {"invalid comment", "commentaire interdit"},
+  };
+  for (const Known& k : known)
+    if (m.substr(0, std::strlen(k.english)) == k.english) return k.french;
+  return "texte invalide";
+}
+
+std::string ParseErrorText(const std::string& english, std::size_t position) {
+  long line = 0, column = 0;
+  std::string where;
+  if (const std::size_t at = english.find("at line "); at != std::string::npos &&
+      std::sscanf(english.c_str() + at, "at line %ld, column %ld", &line, &column) == 2)
+    where = "ligne " + std::to_string(line) + ", colonne " + std::to_string(column);
+  else
+    where = "octet " + std::to_string(position);
+  std::string_view m = english;
+  if (const std::size_t dash = m.find(" - "); dash != std::string_view::npos) m.remove_prefix(dash + 3);
+  std::string expected;
+  if (const std::size_t e = m.find("; expected "); e != std::string_view::npos &&
+      m.substr(0, 10) == "unexpected") {
+    expected = " ; attendu : " + TokenName(m.substr(e + 11));
+    m = m.substr(0, e);
+  }
+  const std::string found = m.substr(0, 11) == "unexpected " ? "trouvé " + TokenName(m.substr(11)) : LexerError(m);
+  return "JSON mal formé, " + where + " : " + found + expected;
+}
+
+// Builds the document from the parser's events in linear time (the
+// library's callback parser scans the parent container at every value it
+// ends) and refuses, as soon as it is seen, a list or object holding more
+// members than the model can: the lists of the model at their own
+// limits, anything else at 64 (no system needs more names in one place).
+class JsonReader : public nlohmann::json_sax<json> {
+ public:
+  explicit JsonReader(const std::string& path) : path_(path) {}
+  json take() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+
+  bool null() override { return Value(nullptr); }
+  bool boolean(bool b) override { return Value(b); }
+  bool number_integer(number_integer_t n) override { return Value(n); }
+  bool number_unsigned(number_unsigned_t n) override { return Value(n); }
+  bool number_float(number_float_t x, const string_t&) override { return Value(x); }
+  bool string(string_t& s) override { return Value(std::move(s)); }
+  bool binary(binary_t&) override { return Fail(path_ + " : JSON mal formé"); }
+  bool start_object(std::size_t) override { return Open(json::object(), false); }
+  bool start_array(std::size_t) override { return Open(json::array(), true); }
+  bool key(string_t& k) override {
+    frames_.back().key = k;
+    return Count();
+  }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+    // 406: a number beyond a double (1e999), named by its field.
+    if (ex.id == 406) return Fail(Where(true) + " : nombre trop grand");
+    return Fail(path_ + " : " + ParseErrorText(ex.what(), position));
+  }
+
+ private:
+  struct Frame {
+    json* node;
+    bool array;
+    std::size_t members = 0, limit = 64;
+    std::string key;
+    const char* what = "éléments";
+  };
+
+  bool Fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+    return false;
+  }
+  // The field being read, as the messages name fields: a.b[2].c; with
+  // `pending`, down to the value the parser is reading, otherwise only to
+  // the innermost container.
+  std::string Where(bool pending) const {
+    std::string field;
+    for (std::size_t d = 0; d < frames_.size(); ++d) {
+      const Frame& f = frames_[d];
+      const bool innermost = d + 1 == frames_.size();
+      if (innermost && !pending) break;
+      if (f.array)
+        field += "[" + std::to_string(innermost ? f.members : f.members - 1) + "]";
+      else
+        field += (field.empty() ? "" : ".") + f.key;
+    }
+    return field.empty() ? path_ : field;
+  }
+  // One more member in the innermost container (an element, or a key).
+  bool Count() {
+    if (frames_.empty()) return true;
+    Frame& f = frames_.back();
+    if (++f.members > f.limit) return Fail(Where(false) + " : plus de " + std::to_string(f.limit) + " " + f.what);
+    return true;
+  }
+  // Where a new value goes: the slot of the innermost container.
+  json* Slot() {
+    Frame& f = frames_.back();
+    if (f.array) {
+      f.node->push_back(nullptr);
+      return &f.node->back();
+    }
+    return &(*f.node)[f.key];
+  }
+  bool Value(json v) {
+    if (frames_.empty()) {
+      root_ = std::move(v);
+      return true;
+    }
+    if (frames_.back().array && !Count()) return false;
+    *Slot() = std::move(v);
+    return true;
+  }
+  bool Open(json empty, bool array) {
+    if (frames_.size() >= kMaxDepth)
+      return Fail(path_ + " : JSON trop imbriqué (plus de " + std::to_string(kMaxDepth) + " niveaux)");
+    json* node;
+    if (frames_.empty()) {
+      root_ = std::move(empty);
+      node = &root_;
+    } else {
+      if (frames_.back().array && !Count()) return false;
+      node = Slot();
+      *node = std::move(empty);
+    }
+    Frame f{node, array, 0, 64, {}, "éléments"};
+    // The model's own lists, under the top object.
+    if (frames_.size() == 1 && array) {
+      const std::string& k = frames_.back().key;
+      if (k == "constituents") f = {node, array, 0, 6, {}, "constituants"};
+      if (k == "complexes") f = {node, array, 0, 12, {}, "complexes"};
+      if (k == "precipitates") f = {node, array, 0, 6, {}, "précipités"};
+      if (k == "beaker" || k == "burette") f = {node, array, 0, 6, {}, "produits"};
+    }
+    frames_.push_back(f);
+    return true;
+  }
+  bool Close() {
+    frames_.pop_back();
+    return true;
+  }
+
+  std::string path_;
+  json root_;
+  std::vector<Frame> frames_;
+  std::string error_;
+};
+
 }  // namespace
 
 bool RequireDatabases(std::string& error) {
@@ -222,42 +409,13 @@ bool RequireDatabases(std::string& error) {
 bool LoadSystemText(const std::string& text, const std::string& path, std::string& sweep, std::string& error) {
   sweep.clear();
   try {
+    if (text.size() > kMaxSystemBytes)
+      Bad(path + " : fichier trop grand (" + std::to_string(text.size()) + " octets, au plus " +
+          std::to_string(kMaxSystemBytes) + ")");
+    JsonReader reader(path);
     json root;
-    // Where the parser is, so that a number it cannot hold (1e999) is reported
-    // with its field like any other bad value.
-    struct Frame {
-      bool array;
-      std::string key;
-      long index = -1;
-    };
-    std::vector<Frame> where;
-    auto track = [&where, &path](int, json::parse_event_t event, json& parsed) {
-      using E = json::parse_event_t;
-      if ((event == E::object_start || event == E::array_start || event == E::value) && !where.empty() &&
-          where.back().array)
-        ++where.back().index;
-      if (event == E::object_start || event == E::array_start) {
-        // Deeper nesting than any system needs would only exhaust the stack
-        // of the recursive steps after parsing (copies, dumps).
-        if (where.size() >= kMaxDepth)
-          Bad(path + " : JSON trop imbriqué (plus de " + std::to_string(kMaxDepth) + " niveaux)");
-        where.push_back({event == E::array_start, {}});
-      }
-      if (event == E::key && !where.empty()) where.back().key = parsed.get<std::string>();
-      if ((event == E::object_end || event == E::array_end) && !where.empty()) where.pop_back();
-      return true;
-    };
-    try {
-      root = json::parse(text, track);
-    } catch (const json::out_of_range&) {
-      std::string field;
-      for (const Frame& f : where)
-        field += f.array ? "[" + std::to_string(f.index + (&f == &where.back() ? 1 : 0)) + "]"
-                         : (field.empty() ? "" : ".") + f.key;
-      Bad((field.empty() ? path : field) + " : nombre trop grand");
-    } catch (const json::exception& e) {
-      Bad(path + " : JSON mal formé (" + std::string(e.what()) + ")");
-    }
+    if (!json::sax_parse(text, &reader)) Bad(reader.error());
+    root = reader.take();
     if (!root.is_object()) Bad(path + " : un objet JSON est attendu");
     if (root.contains("constituents"))
       LoadExplicit(root);
@@ -272,14 +430,33 @@ bool LoadSystemText(const std::string& text, const std::string& path, std::strin
 }
 
 bool LoadSystemFile(const std::string& path, std::string& sweep, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = path + " : fichier illisible (c'est un dossier)";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + " : fichier illisible";
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return LoadSystemText(ss.str(), path, sweep, error);
+  // At most one byte past the limit is read: a larger file is refused
+  // without reading it whole (a pipe has no size to ask). The text grows as
+  // it comes: a buffer of the limit would be a megabyte to clear and fault
+  // in at every start, for files of a few hundred bytes.
+  std::string text;
+  char chunk[16384];
+  while (text.size() <= kMaxSystemBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) {
+    error = path + " : fichier illisible";
+    return false;
+  }
+  if (text.size() > kMaxSystemBytes) {
+    error = path + " : fichier trop grand (plus de " + std::to_string(kMaxSystemBytes) + " octets)";
+    return false;
+  }
+  return LoadSystemText(text, path, sweep, error);
 }
 
 }  // namespace kx

@@ -45,8 +45,11 @@ void BuildCatalogueGrid(CatalogueGrid& grid);
 
 // Start-up check that the three files are whole: whole records, every
 // catalogue record inside the grid and pointing at records that exist, and
-// pks.fic exactly 40 x 40 records. Fatal (as above) on the first fault, so a
-// session never ends halfway on a missing record.
+// pks.fic exactly 40 x 40 records; and that each record holds what the
+// model can use: names within their fields, precipitates of 1 to 6
+// particles of each kind with a pKs below 60. Fatal (as above) on the first
+// fault, naming its record, so a session never ends halfway on a missing or
+// meaningless record.
 void CheckDatabases();
 
 PkaRecord ReadPka(int n);            // acid-base class n >= 1

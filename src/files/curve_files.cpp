@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -71,6 +72,9 @@ bool SystemSound(const SYSTEMEREC& s) {
   return true;
 }
 
+std::string NotAFile(std::string_view file) {
+  return Cp437("Archive endommagée : ") + std::string(file) + Cp437(" est un dossier, pas un fichier");
+}
 std::string Missing(std::string_view file) { return Cp437("Archive incomplète : ") + std::string(file) + Cp437(" absent"); }
 std::string Record(std::string_view file, long k, const char* what) {
   return std::string(file) + Cp437(" : enregistrement ") + std::to_string(k) + Cp437(what);
@@ -132,10 +136,48 @@ std::string AsfValue(double v) {
 
 }  // namespace
 
-bool ECRITARCHIVE(std::string_view dir, std::string_view titre) {
+namespace {
+
+// One archive file during a save: its length and the bytes past the point
+// where the save writes, so that a failed save puts it back as it was.
+struct Rollback {
+  TypedFile* file = nullptr;
+  bool created = false;
+  long long length = 0;
+  long long from = 0;
+  std::vector<unsigned char> tail;
+
+  bool Keep(TypedFile& f, bool made, long long write_from) {
+    file = &f;
+    created = made;
+    length = f.Bytes();
+    from = write_from;
+    if (length < 0) return false;
+    if (length > from) {
+      tail.resize(static_cast<std::size_t>(length - from));
+      return f.ReadAt(from, tail.data(), tail.size());
+    }
+    return true;
+  }
+  // Rewriting bytes that were there and cutting back need no new room.
+  void Undo() {
+    if (!file || !file->IsOpen()) return;
+    if (!tail.empty()) file->WriteAt(from, tail.data(), tail.size());
+    file->Truncate(length);
+  }
+};
+
+}  // namespace
+
+bool ECRITARCHIVE(std::string_view dir, std::string_view titre, long* numero) {
   const std::string f1 = Join(dir, "fm1.sim"), f2 = Join(dir, "fm2.sim"), f3 = Join(dir, "fm3.sim");
+  if (!ParentDirExists(f1)) {
+    ShowAndWait(NoDirectory(dir) + Cp437(" : rien n'est enregistré"));
+    return false;
+  }
   TypedFile a1, a2, a3;
   long s = 0, q = 0, r = 0;
+  bool created = false;
   if (!a1.Open(f1, kEnteteBytes, TypedFile::Mode::ReadWrite)) {
     if (FileExists(f1)) {
       ShowAndWait(TML[39]);
@@ -146,18 +188,22 @@ bool ECRITARCHIVE(std::string_view dir, std::string_view titre) {
     const bool create = std::toupper(static_cast<unsigned char>(CAR())) == static_cast<unsigned char>(yes);
     MESGR(LEGENDE);
     if (!create) return false;
+    created = true;
     if (!a1.Open(f1, kEnteteBytes, TypedFile::Mode::Create) || !a2.Open(f2, kCourbeBytes, TypedFile::Mode::Create) ||
-        !a3.Open(f3, kSystemeBytes, TypedFile::Mode::Create)) {
+        !a3.Open(f3, kSystemeBytes, TypedFile::Mode::Create) || !SyncDir(ParentDir(f1))) {
+      a1.Close(), a2.Close(), a3.Close();
+      for (const std::string* f : {&f1, &f2, &f3}) std::remove(HostPath(*f).c_str());
+      SyncDir(ParentDir(f1));
       ShowAndWait(TML[39]);
       return false;
     }
   } else {
     if (!a2.Open(f2, kCourbeBytes, TypedFile::Mode::ReadWrite)) {
-      ShowAndWait(Missing(f2) + Cp437(" : rien n'est enregistré"));
+      ShowAndWait((IsDirectory(f2) ? NotAFile(f2) : Missing(f2)) + Cp437(" : rien n'est enregistré"));
       return false;
     }
     if (!a3.Open(f3, kSystemeBytes, TypedFile::Mode::ReadWrite)) {
-      ShowAndWait(Missing(f3) + Cp437(" : rien n'est enregistré"));
+      ShowAndWait((IsDirectory(f3) ? NotAFile(f3) : Missing(f3)) + Cp437(" : rien n'est enregistré"));
       return false;
     }
     s = a1.Size();
@@ -223,7 +269,11 @@ bool ECRITARCHIVE(std::string_view dir, std::string_view titre) {
   h.PREMIERE = static_cast<integer>(q);
   h.SYSTEME = h.SANSSYSTEME ? integer{-1} : static_cast<integer>(r);
 
-  bool ok = a2.Seek(q);
+  Rollback back[3];
+  bool ok = back[0].Keep(a1, created, static_cast<long long>(s) * kEnteteBytes) &&
+            back[1].Keep(a2, created, static_cast<long long>(q) * kCourbeBytes) &&
+            back[2].Keep(a3, created, static_cast<long long>(r) * kSystemeBytes);
+  ok = ok && a2.Seek(q);
   for (int c = 1; ok && c <= EXNCOURBE; ++c) {
     COURBEREC rec;
     for (int i = 1; i <= 250; ++i) {
@@ -247,11 +297,20 @@ bool ECRITARCHIVE(std::string_view dir, std::string_view titre) {
     Pack(h, b);
     ok = a1.Seek(s) && a1.Write(&b) && a1.Sync();
   }
-  a1.Close();
-  a2.Close();
-  a3.Close();
-  if (!ok) ShowAndWait(TML[39]);
-  return ok;
+  if (!ok) {
+    // Nothing more is written: every file goes back to what it held.
+    for (Rollback& k : back) k.Undo();
+    a1.Close(), a2.Close(), a3.Close();
+    if (created) {
+      for (const std::string* f : {&f1, &f2, &f3}) std::remove(HostPath(*f).c_str());
+      SyncDir(ParentDir(f1));
+    }
+    ShowAndWait(Cp437("Écriture impossible (disque plein ?) : rien n'est enregistré"));
+    return false;
+  }
+  a1.Close(), a2.Close(), a3.Close();
+  if (numero) *numero = s + 1;
+  return true;
 }
 
 long ArchiveSize(std::string_view dir) {
@@ -301,7 +360,7 @@ bool LITARCHIVE(std::string_view dir, long k, bool with_system, GRAPHELU& g, std
     return false;
   }
   if (!a2.Open(f2, kCourbeBytes, TypedFile::Mode::Read)) {
-    err = Missing(f2);
+    err = IsDirectory(f2) ? NotAFile(f2) : Missing(f2);
     return false;
   }
   for (int i = 1; i <= out.H.NBCOURBES; ++i) {
@@ -316,7 +375,7 @@ bool LITARCHIVE(std::string_view dir, long k, bool with_system, GRAPHELU& g, std
   }
   if (with_system && out.H.SYSTEME >= 0) {
     if (!a3.Open(f3, kSystemeBytes, TypedFile::Mode::Read)) {
-      err = Missing(f3);
+      err = IsDirectory(f3) ? NotAFile(f3) : Missing(f3);
       return false;
     }
     SystemeBytes sb{};
@@ -379,6 +438,12 @@ bool ECRITASF(std::string_view name) {
     ShowAndWait(TML[39]);
     return false;
   }
+  if (!ParentDirExists(name)) {
+    const auto colon = name.find(':');
+    const std::size_t cut = std::max(name.find_last_of("\\/") + 1, colon == std::string_view::npos ? 0 : colon + 1);
+    ShowAndWait(NoDirectory(name.substr(0, cut)) + Cp437(" : rien n'est enregistré"));
+    return false;
+  }
   const int n = PointCount(c);
   lines.reserve(514);
   lines.push_back(std::to_string(n));
@@ -387,11 +452,12 @@ bool ECRITASF(std::string_view name) {
   lines.push_back(std::to_string(CHCOURBE[3]));
   lines.push_back(std::to_string(TYPECOURBE[c] % 20));
   lines.push_back(LEGENDE.str());
-  if (!ReplaceTextLines(name, lines)) {
-    ShowAndWait(TML[39]);
-    return false;
+  switch (ReplaceTextLines(name, lines)) {
+    case Written::Done: return true;
+    case Written::NotCreated: ShowAndWait(TML[39]); return false;
+    case Written::NotWritten: ShowAndWait(Cp437("Écriture impossible (disque plein ?) : rien n'est enregistré")); return false;
   }
-  return true;
+  return false;
 }
 
 bool ParseNumber(std::string_view t, double& x) {
@@ -439,11 +505,13 @@ bool LITASF(std::string_view name, ASFLU& f, std::string& err) {
   ASFLU out;
   double v = 0;
   if (!ParseNumber(lines[0], v) || v != std::floor(v)) return bad_line(1);
-  if (v < 0 || v > 248) {
+  if (v < 0 || v > 32767) {
     err = file + Cp437(" : ligne 1 : ") + lines[0] + Cp437(" points (de 0 à 248)");
     return false;
   }
-  out.N = static_cast<int>(v);
+  // A curve holds 248 points: a file that gives more is read up to there.
+  out.ANNONCES = static_cast<int>(v);
+  out.N = std::min(out.ANNONCES, 248);
   for (std::size_t l = 2; l <= 511; ++l) {
     if (!ParseNumber(lines[l - 1], v)) return bad_line(l);
     if (!InBound(v)) {
@@ -512,12 +580,26 @@ bool ASFVERSREC(const ASFLU& f, std::string_view name, integer codex, integer co
 
 std::string AsfFileName(std::string_view typed) {
   std::string out;
-  for (std::size_t i = 0; i < typed.size() && i < 8; ++i) {
-    const char c = typed[i];
-    if (c == '.' || c == '/' || c == '\\' || c == ':') continue;
-    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (std::size_t i = 0; i < typed.size() && out.size() < 8; ++i) {
+    const unsigned char c = static_cast<unsigned char>(typed[i]);
+    if (AsfNameCharacter(static_cast<char>(c))) out += static_cast<char>(std::toupper(c));
   }
-  return out + ".ASF";
+  return out.empty() ? std::string() : out + ".ASF";
+}
+
+std::string NoDirectory(std::string_view dir) {
+  if (dir.size() <= 2) return Cp437("Le dossier du lecteur ") + std::string(dir) + Cp437(" n'existe pas");
+  return Cp437("Le dossier ") + std::string(dir) + Cp437(" n'existe pas");
+}
+bool AsfNameCharacter(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u < 128 && (std::isalnum(u) || c == '-' || c == '_');
+}
+
+std::string AsfCutNotice(const ASFLU& f, std::string_view name) {
+  if (f.ANNONCES <= 248) return {};
+  return std::string(name) + Cp437(" : ") + std::to_string(f.ANNONCES) +
+         Cp437(" points annoncés, les 248 premiers sont chargés (le reste est laissé de côté)");
 }
 
 }  // namespace kx

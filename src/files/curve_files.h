@@ -26,9 +26,11 @@ struct GRAPHELU {
 // (a DOS directory ending with its separator, or a drive "A:"). Asks TML[38]
 // when the archive does not exist. Curve and system records are written and
 // synced before the header, so an interrupted save leaves every earlier graph
-// readable. Returns true when saved; a refusal has been shown on the message
-// bar.
-bool ECRITARCHIVE(std::string_view dir, std::string_view titre);
+// readable. A write that fails puts every file back as it was (length and
+// bytes) and is told as a full disk. Returns true when saved, with the
+// graph's number in the listing (1-based) in numero; a refusal has been
+// shown on the message bar (the key that closes it left waiting).
+bool ECRITARCHIVE(std::string_view dir, std::string_view titre, long* numero = nullptr);
 
 // Number of headers in dir's "fm1.sim", -1 when it cannot be opened.
 long ArchiveSize(std::string_view dir);
@@ -49,12 +51,14 @@ void RESTORESYSTEME(const SYSTEMEREC& s);
 
 // Writes the last held curve to the text file name (CR LF lines), replacing
 // a file of that name only once the new one is whole. False after showing
-// TML[39] and waiting for a key (left waiting).
+// why (no such directory, TML[39], a full disk) and waiting for a key (left
+// waiting).
 bool ECRITASF(std::string_view name);
 
 // Contents of an ".ASF" file as read.
 struct ASFLU {
-  int N = 0;
+  int N = 0;           // points read, at most 248
+  int ANNONCES = 0;    // points the file's first line gives
   Tab<double, 1, 248> X{}, Y{};
   bool CODES = false;  // lines 512..513 present and readable
   integer CODEX = 0, CODEY = 0;
@@ -75,8 +79,15 @@ bool ASFVERSREC(const ASFLU& f, std::string_view name, integer codex, integer co
 // with an optional point and exponent; nothing else.
 bool ParseNumber(std::string_view text, double& x);
 
-// A name typed for a text file: its first 8 characters with dots and path
-// separators left out, in capitals, then ".ASF" (TEST.ASF gives TESTASF.ASF).
+// A name typed for a text file: its first 8 letters, digits, '-' and '_' in
+// capitals (anything else left out), then ".ASF": TEST.ASF gives TESTASF.ASF;
+// "" when none of the typed characters can go in a name.
 std::string AsfFileName(std::string_view typed);
+// "Le dossier A:DATA\ n'existe pas" (CP437) for a directory as typed.
+std::string NoDirectory(std::string_view dir);
+// A character a text file's name can hold.
+bool AsfNameCharacter(char c);
+// What the user is told when a file gave more than 248 points ("" otherwise).
+std::string AsfCutNotice(const ASFLU& f, std::string_view name);
 
 }  // namespace kx

@@ -104,6 +104,12 @@ void TypeDirectory(ETATFICH& e, char first) {
   Option(e, 3, o, false);
 }
 
+// What to type when saving: there is no list to choose from.
+std::string SavePrompt(bool archive) {
+  return archive ? Cp437("Tapez le titre du graphe (40 caractères au plus), puis Entrée   Esc : abandon")
+                 : Cp437("Tapez le nom du fichier (8 lettres, chiffres, - ou _), puis Entrée   Esc : abandon");
+}
+
 // Groups 1..4; false when left with Escape.
 bool Dialog(ETATFICH& e, bool menu) {
   SetFillStyle(SOLID_FILL, COULEUR[5]);
@@ -122,7 +128,7 @@ bool Dialog(ETATFICH& e, bool menu) {
       ++g;
       Heading(g, false);
       if (g == 3) MESGR(TML[36]);
-      if (g == 4) MESGR(TML[37]);
+      if (g == 4) MESGR(e.OPT[1] == 2 ? TML[37].str() : SavePrompt(e.OPT[2] == 1));
     } else if (k == 72 || k == 80) {
       const int count = g == 3 ? 3 : 2;
       Option(e, g, e.OPT[g], true);
@@ -142,7 +148,9 @@ bool Dialog(ETATFICH& e, bool menu) {
   return true;
 }
 
-// The title or file name typed in column 2 of row 1; false on Escape.
+// The title or file name typed in column 2 of row 1; false on Escape. A file
+// name takes only what a name can hold, in capitals, so that the template
+// shows the name that will be written.
 bool TypeName(ETATFICH& e) {
   ECROPTION(2, 2, 1, true, false, "");
   const int x0 = e.ARCHIVE ? static_cast<int>(std::trunc(GetMaxX() / 2.0)) + e.W
@@ -160,7 +168,7 @@ bool TypeName(ETATFICH& e) {
       SetColor(COULEUR[1]);
       return false;
     }
-    const int limit = e.ARCHIVE ? 40 : 12;
+    const int limit = e.ARCHIVE ? 40 : 8;
     if (c == key::BS) {
       if (!text.empty()) {
         text.pop_back();
@@ -173,13 +181,14 @@ bool TypeName(ETATFICH& e) {
     } else if (c == 0) {
       ReadKey();  // an extended key types nothing
     } else if (static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 122 &&
-               static_cast<int>(text.size()) < limit) {
+               static_cast<int>(text.size()) < limit && (e.ARCHIVE || AsfNameCharacter(c))) {
+      const char shown = e.ARCHIVE ? c : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       const int cx = x0 + static_cast<int>(text.size()) * e.W;
       SetFillStyle(SOLID_FILL, COULEUR[1]);
       Bar(cx, e.H + 1, cx + e.W - 1, 2 * e.H - 1);
       SetColor(COULEUR[5]);
-      OutTextXY(cx, y0, std::string(1, c));
-      text += c;
+      OutTextXY(cx, y0, std::string(1, shown));
+      text += shown;
     }
   }
   SetTextJustify(LEFT_TEXT, TOP_TEXT);
@@ -187,6 +196,9 @@ bool TypeName(ETATFICH& e) {
   e.NOMF = text;
   return true;
 }
+
+// The directory the names are joined to (a drive's, or one typed after it).
+bool ChosenDirExists(const ETATFICH& e) { return ParentDirExists(e.CHEMIN.str() + "x"); }
 
 // Fills LISTE; false (with the message shown) when nothing can be listed.
 bool Listing(ETATFICH& e) {
@@ -196,7 +208,7 @@ bool Listing(ETATFICH& e) {
     total = ArchiveSize(e.CHEMIN);
     if (total < 0) {
       RestoreRows(e);
-      MESGR(TMM[35].str() + e.CHEMIN.str());
+      MESGR(ChosenDirExists(e) ? TMM[35].str() + e.CHEMIN.str() : NoDirectory(e.CHEMIN.view()) + Cp437(" (une touche)"));
       CAR();
       MESGR(LEGENDE);
       return false;
@@ -217,7 +229,7 @@ bool Listing(ETATFICH& e) {
     std::vector<std::string> names = FindFiles(e.CHEMIN, "*.ASF");
     total = static_cast<long>(names.size());
     if (total == 0) {
-      MESGR(TML[42]);
+      MESGR(ChosenDirExists(e) ? TML[42].str() : NoDirectory(e.CHEMIN.view()) + Cp437(" (une touche)"));
       CAR();
       RestoreRows(e);
       MESGR(LEGENDE);
@@ -236,6 +248,7 @@ bool Listing(ETATFICH& e) {
       std::sort(names.begin(), names.end());
     }
     for (std::size_t i = 0; i < names.size(); ++i) e.LISTE[static_cast<int>(i + 1)] = names[i];
+    e.NOMS = std::move(names);
   }
   e.NBLISTE = static_cast<integer>(std::min(total, 256L));
   e.NONLISTES = std::max(0L, total - 256);
@@ -363,7 +376,9 @@ void Load(ETATFICH& e, bool menu, bool leg) {
       e.OPT[6] = 2;
     }
   }
-  // Why a superposition was cut short or turned into a replacement.
+  // Why a file was read in part, or a superposition cut short or turned
+  // into a replacement.
+  std::vector<std::string> notices;
   std::string notice;
   if (e.ARCHIVE) {
     std::string err;
@@ -376,7 +391,7 @@ void Load(ETATFICH& e, bool menu, bool leg) {
     PLACEGRAPHE(e.G.H, e.G.R, e.G.H.NBCOURBES, e.OPT[6] == 2, &notice);
     if (e.G.AVECSYSTEME) RESTORESYSTEME(e.G.S);
   } else {
-    const std::string name = e.CHEMIN + e.LISTE[e.OPT[4]].view();
+    const std::string name = e.CHEMIN + e.NOMS[static_cast<std::size_t>(e.OPT[4] - 1)];
     std::string err;
     if (!LITASF(name, e.F, err)) {
       RestoreRows(e);
@@ -384,6 +399,7 @@ void Load(ETATFICH& e, bool menu, bool leg) {
       e.ABANDON = true;
       return;
     }
+    if (std::string cut = AsfCutNotice(e.F, e.LISTE[e.OPT[4]].view()); !cut.empty()) notices.push_back(cut);
     integer codex = e.F.CODEX, codey = e.F.CODEY;
     if (!e.F.CODES) {
       if (menu) {
@@ -418,21 +434,56 @@ void Load(ETATFICH& e, bool menu, bool leg) {
     PLACEGRAPHE(g.H, g.R, 1, e.OPT[6] == 2, &notice);
   }
   RestoreRows(e);
-  ShowLoadedGraph(notice);
+  if (!notice.empty()) notices.push_back(notice);
+  ShowLoadedGraph(notices);
+}
+
+bool Blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+// Asks on the message bar; true on the yes answer.
+bool Yes(std::string_view question) {
+  MESGR(question);
+  const char yes = TMC[93].empty() ? 'O' : TMC[93][1];
+  return std::toupper(static_cast<unsigned char>(CAR())) == static_cast<unsigned char>(yes);
 }
 
 void Save(ETATFICH& e) {
-  if (!TypeName(e)) {
-    e.ABANDON = true;
-    RestoreRows(e);
-    return;
-  }
-  if (e.ARCHIVE) {
-    ECRITARCHIVE(e.CHEMIN, e.NOMF);
-  } else {
-    ECRITASF(e.CHEMIN + AsfFileName(e.NOMF));
+  std::string saved;  // the confirmation, once written
+  for (bool written = false; !written;) {
+    if (!TypeName(e)) {
+      e.ABANDON = true;
+      RestoreRows(e);
+      MESGR(LEGENDE);
+      return;
+    }
+    if (e.ARCHIVE) {
+      if (Blank(e.NOMF.view())) {
+        Bell();
+        MESGR(Cp437("Titre vide : tapez le titre du graphe, puis Entrée   Esc : abandon"));
+        continue;
+      }
+      long number = 0;
+      if (ECRITARCHIVE(e.CHEMIN, e.NOMF, &number))
+        saved = Cp437("Graphe enregistré : ") + e.CHEMIN.str() + Cp437("fm1.sim n° ") + std::to_string(number);
+      written = true;
+    } else {
+      const std::string name = AsfFileName(e.NOMF);
+      if (name.empty()) {
+        Bell();
+        MESGR(Cp437("Nom vide : tapez de 1 à 8 lettres, chiffres, - ou _, puis Entrée   Esc : abandon"));
+        continue;
+      }
+      const std::string path = e.CHEMIN.str() + name;
+      if (FileExists(path) && !Yes(Cp437("Le fichier ") + name + Cp437(" existe : le remplacer ? (O/N)"))) {
+        MESGR(SavePrompt(false));
+        continue;
+      }
+      if (ECRITASF(path)) saved = Cp437("Courbe enregistrée : ") + path;
+      written = true;
+    }
   }
   RestoreRows(e);
+  MESGR(saved.empty() ? LEGENDE.view() : std::string_view(saved));
 }
 
 double Fe(double lo, double hi) { return 20000 / (hi - lo); }
@@ -575,6 +626,8 @@ void PLACEGRAPHE(const ENTETE& h, const Tab<COURBEREC, 1, 20>& r, int n, bool ta
   }
   EXNCOURBE = static_cast<integer>(m + n);
   NBCOURBE = static_cast<integer>(n);
+  NCR = 1;
+  g_state.files.CHARGE = true;
 }
 
 void FICHIERS(bool MENU, bool LEG) {

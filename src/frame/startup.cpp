@@ -1,5 +1,7 @@
 #include "frame/startup.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -119,8 +121,12 @@ void INITIALISE() {
 
   if (!PP) return;
 
-  // 7. Presence test.
+  // 7. Presence test. A start that cannot go on is an error (exit 2), and a
+  // directory in the file's place is said as such rather than "absent".
   for (const DataFile& f : DataFiles()) {
+    struct stat st {};
+    if (::stat(HostPath(NOMPROG + f.file).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      FatalError(Cp437(std::string("Fichier ") + f.shown + " illisible (c'est un dossier)"), 2);
     bool present;
     if (f.record_size > 0) {
       TypedFile t;
@@ -129,7 +135,7 @@ void INITIALISE() {
       std::vector<std::string> lines;
       present = FileExists(NOMPROG + f.file) && ReadTextLines(NOMPROG + f.file, lines);
     }
-    if (!present) FatalError(std::string("Fichier ") + f.shown + " absent", 0);
+    if (!present) FatalError(std::string("Fichier ") + f.shown + " absent", 2);
   }
   CheckDatabases();
 

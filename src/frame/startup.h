@@ -9,8 +9,9 @@ namespace kx {
 
 // Leaves NOMPROG, IAIDE = 1, the empty system (PRODUIT0, SELPROD, PASSAGE,
 // totals), VO = VM = 10, PKI = 14; when PP: PAR, BEX, BEY, CHOICOUL,
-// COULEUR and the message tables. A missing data file ends the program
-// (exit 0); an unreadable configuration ends it with a message (exit 2).
+// COULEUR and the message tables. A missing data file, or a directory in
+// its place, ends the program with a message (exit 2), as does an
+// unreadable configuration.
 void INITIALISE();
 
 // The configuration (PAR, BEX, BEY, CHOICOUL, COULEUR) and the message

@@ -10,6 +10,7 @@
 #include "graphics/graphics.h"
 #include "graphtools/graduation.h"
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "titration/number_text.h"
 #include "platform/machine.h"
 #include "printing/plotter.h"
@@ -79,7 +80,6 @@ const char* Origin(int c) {
   }
 }
 
-std::string RangeText(double lo, double hi) { return "de " + G10(lo) + " à " + G10(hi); }
 
 // --- SVG ---------------------------------------------------------------------
 
@@ -189,23 +189,44 @@ void Axis(Svg& svg, int axis, double lo, double hi) {
   svg.body += "</g>\n";
 }
 
-// A cross as the program marks measured points (5 x 3 pixels).
+// A cross as the program marks measured points when they are entered and
+// when a saved graph is loaded (11 x 7 pixels).
 void CrossMarker(std::string& defs, int colour) {
   defs += "<marker id=\"croix-" + std::to_string(colour) +
-          "\" markerUnits=\"userSpaceOnUse\" markerWidth=\"7\" markerHeight=\"5\" refX=\"3.5\" refY=\"2.5\" "
-          "overflow=\"visible\"><path d=\"M1 2.5H6M3.5 1V4\" stroke=\"" +
+          "\" markerUnits=\"userSpaceOnUse\" markerWidth=\"13\" markerHeight=\"9\" refX=\"6.5\" refY=\"4.5\" "
+          "overflow=\"visible\"><path d=\"M1 4.5H12M6.5 1V8\" stroke=\"" +
           Ink(colour) + "\" stroke-width=\"1\" fill=\"none\"/></marker>\n";
 }
 
 }  // namespace
 
-std::string GraphCsv(std::string_view source_utf8) {
-  std::string out = "# Kemitrax : " + std::string(source_utf8) + "\n";
-  out += "# Légende : " + Utf8(LEGENDE.view()) + "\n";
+std::string GraphCsv(std::string_view source_utf8, CsvForm form) {
+  const bool excel = form == CsvForm::Excel;
+  const char sep = excel ? ';' : ',';
+  auto field = [&](std::string_view text) {
+    if (text.find_first_of(std::string(1, sep) + "\"\n\r") == std::string_view::npos) return std::string(text);
+    std::string q = "\"";
+    for (char c : text) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+  };
+  auto number = [&](double v) {
+    std::string t = G10(v);
+    if (excel) std::replace(t.begin(), t.end(), '.', ',');
+    return t;
+  };
+  std::string out = excel ? "\xEF\xBB\xBF" : "";
+  // A comment line is one field, always quoted, so that a spreadsheet keeps
+  // it in one cell whatever commas or semicolons its text holds.
+  auto comment = [&](const std::string& text) {
+    std::string q = "\"# ";
+    for (char c : text) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    out += q + "\"\n";
+  };
+  comment("Kemitrax : " + std::string(source_utf8));
+  comment("Légende : " + Utf8(LEGENDE.view()));
   auto axis = [&](const char* what, const std::string& name, double lo, double hi, bool used) {
-    out += std::string("# ") + what + " : ";
-    out += used ? Utf8(Compact(name)) + ", " + RangeText(lo, hi) : std::string("aucune");
-    out += "\n";
+    comment(std::string(what) + " : " +
+            (used ? Utf8(Compact(name)) + ", de " + number(lo) + " à " + number(hi) : std::string("aucune")));
   };
   axis("Abscisse", AxisName(CHCOURBE[3]), XMIN, XMAX, true);
   axis("Ordonnée de gauche", AxisName(TYPECOURBE[1]), YMIN1, YMAX1, YMAX1 - YMIN1 > 0);
@@ -213,24 +234,34 @@ std::string GraphCsv(std::string_view source_utf8) {
   std::string header;
   int rows = 0;
   for (int c = 1; c <= Held(); ++c) {
-    out += "# Courbe " + std::to_string(c) + " : " + Utf8(YLabel(c)) + ", " +
-           (TYPECOURBE[c] >= 20 ? "ordonnée de droite" : "ordonnée de gauche") + ", " + std::to_string(Points(c)) +
-           " points, " + Origin(c) + "\n";
+    comment("Courbe " + std::to_string(c) + " : " + Utf8(YLabel(c)) + ", " +
+            (TYPECOURBE[c] >= 20 ? "ordonnée de droite" : "ordonnée de gauche") + ", " + std::to_string(Points(c)) +
+            " points, " + Origin(c));
     const std::string n = std::to_string(c) + ":";
-    header += (header.empty() ? "" : ",") + CsvField(Utf8(n + XLabel(c))) + "," + CsvField(Utf8(n + YLabel(c)));
+    if (!header.empty()) header += sep;
+    header += field(Utf8(n + XLabel(c))) + sep + field(Utf8(n + YLabel(c)));
     rows = std::max(rows, Points(c));
   }
   out += header + "\n";
   for (int k = 1; k <= rows; ++k) {
     std::string line;
     for (int c = 1; c <= Held(); ++c) {
-      if (c > 1) line += ",";
-      if (k <= Points(c)) line += G10(XE[k + 2][c]) + "," + G10(YE[k + 2][c]);
-      else line += ",";
+      if (c > 1) line += sep;
+      if (k <= Points(c)) line += number(XE[k + 2][c]) + sep + number(YE[k + 2][c]);
+      else line += sep;
     }
     out += line + "\n";
   }
   return out;
+}
+
+bool WriteOutputText(const std::string& path, std::string_view text) {
+  if (path == "-") return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  return ReplaceHostFile(path, text) == Written::Done;
+}
+
+bool WriteOutputPng(const std::string& path, const RgbImage& image) {
+  return ReplaceHostFileBy(path, [&](const std::string& temp) { return WritePng(temp, image); }) == Written::Done;
 }
 
 std::string GraphSvg() {
@@ -247,11 +278,13 @@ std::string GraphSvg() {
   std::string curves, names;
   for (int c = 1; c <= Held(); ++c) {
     const int n = Points(c);
-    const bool marks = XEI[1][c] == 1;
-    const int style = (c - 1) % 4;
+    // Marks, styles and joins as the screen draws a loaded graph.
+    const bool marks = XEI[1][c] == 1, function = XEI[1][c] == 2, simulated = XEI[1][c] == 0;
+    const int style = function ? c % 4 : (c - 1) % 4;
     std::string d;
     for (int j = 3; j <= n + 2; ++j) {
-      const bool joined = !marks && j > 3 && YE[j - 1][c] != 0 && YE[j][c] != 0;
+      const bool joined =
+          !marks && j > 3 && (simulated || (YE[j - 1][c] != 0 && (function || YE[j][c] != 0)));
       // Measured points: the path only carries the crosses at its vertices.
       d += (marks && j > 3) || joined ? "L" : "M";
       d += P(Sx(XEI[j][c])) + " " + P(Sy(YEI[j][c]));
@@ -265,8 +298,8 @@ std::string GraphSvg() {
       curves += "<path id=\"courbe-" + id + "\" class=\"points\"" + attrs + " fill=\"none\" stroke=\"none\"" +
                 " marker-start=\"url(#croix-2)\" marker-mid=\"url(#croix-2)\" marker-end=\"url(#croix-2)\" d=\"" +
                 d + "\"/>\n";
-      names += "<path class=\"echantillon\" fill=\"none\" stroke=\"" + Ink(2) + "\" d=\"M" + P(kNamesLeft + 12.5) +
-               " " + P(ny) + "h5m-2.5 -1.5v3\"/>\n";
+      names += "<path class=\"echantillon\" fill=\"none\" stroke=\"" + Ink(2) + "\" d=\"M" + P(kNamesLeft + 9.5) +
+               " " + P(ny) + "h11m-5.5 -3.5v7\"/>\n";
     } else {
       std::string stroke = " fill=\"none\" stroke=\"" + Ink(StyleColour(style)) + "\"";
       if (*Dashes(style)) stroke += " stroke-dasharray=\"" + std::string(Dashes(style)) + "\"";

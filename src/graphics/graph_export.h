@@ -12,11 +12,24 @@
 
 namespace kx {
 
-// The held curves as CSV: a comment header ("# " lines: source, legend, the
-// three ranges, one line per curve), then per curve an abscissa and an
-// ordinate column named "c:QUANTITY" after the label the plot gives it,
-// one point per line. UTF-8.
-std::string GraphCsv(std::string_view source_utf8);
+// Field separator and decimal mark of the CSV: the plain form (',' and '.')
+// or the form a French spreadsheet opens as it is (';', ',' and a UTF-8
+// byte-order mark first).
+enum class CsvForm { Plain, Excel };
+
+// The held curves as CSV: a comment header (lines of one quoted field
+// beginning "# ": source, legend, the three ranges, one line per curve),
+// then per curve an abscissa and an ordinate column
+// named "c:QUANTITY" after the label the plot gives it, one point per line.
+// UTF-8.
+std::string GraphCsv(std::string_view source_utf8, CsvForm form = CsvForm::Plain);
+
+// Writes an output of the export or the calculator through a temporary file
+// beside it (NAME.tmp~), renamed over the name only once written whole and
+// synced; the temporary file is removed on failure and an earlier file of
+// that name is left as it was. "-" writes text to the standard output.
+bool WriteOutputText(const std::string& path, std::string_view text);
+bool WriteOutputPng(const std::string& path, const RgbImage& image);
 
 // The held graph as an SVG picture in the screen's layout: frame, graduation
 // of the three axes by the program's rule, multiplier texts and titles, one

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <fnmatch.h>
@@ -12,6 +13,10 @@
 #include <fstream>
 
 #include "platform/machine.h"
+
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
 
 namespace kx {
 namespace {
@@ -112,6 +117,8 @@ bool FileExists(std::string_view dos_name) {
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsDirectory(std::string_view dos_name) { return IsDir(HostPath(dos_name)); }
+
 long long FileTime(std::string_view dos_name) {
   struct stat st {};
   return stat(HostPath(dos_name).c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : 0;
@@ -134,61 +141,114 @@ std::vector<std::string> FindFiles(std::string_view dir, std::string_view patter
   return names;
 }
 
+// Whether the test seam fails this step on path.
+bool Faulty(const std::string& path) {
+  const auto& fault = M().write_fault;
+  if (fault && fault(path)) {
+    errno = ENOSPC;
+    return true;
+  }
+  return false;
+}
+
+bool WriteAll(int fd, const std::string& path, long long offset, const void* data, std::size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    if (Faulty(path)) return false;
+    const ssize_t n = pwrite(fd, p, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n, size -= static_cast<std::size_t>(n), offset += n;
+  }
+  return true;
+}
+
+bool SyncFd(int fd, const std::string& path) { return !Faulty(path) && fsync(fd) == 0; }
+
 TypedFile::~TypedFile() { Close(); }
 
 bool TypedFile::Open(std::string_view dos_name, std::size_t record_size, Mode mode) {
   Close();
   if (record_size == 0) return false;
-  std::string p = HostPath(dos_name);
-  const char* how = mode == Mode::Read ? "rb" : mode == Mode::ReadWrite ? "r+b" : "w+b";
-  f_ = std::fopen(p.c_str(), how);
-  if (f_ && mode == Mode::Read && IsDir(p)) Close();
+  path_ = HostPath(dos_name);
+  const int flags = mode == Mode::Read ? O_RDONLY : mode == Mode::ReadWrite ? O_RDWR : O_RDWR | O_CREAT | O_TRUNC;
+  fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd_ >= 0 && IsDir(path_)) Close();
   record_size_ = record_size;
-  return f_ != nullptr;
+  pos_ = 0;
+  return fd_ >= 0;
+}
+
+long long TypedFile::Bytes() const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  return static_cast<long long>(st.st_size);
 }
 
 long TypedFile::Size() const {
-  if (!f_) return -1;
-  long here = std::ftell(f_);
-  if (std::fseek(f_, 0, SEEK_END) != 0) return -1;
-  long end = std::ftell(f_);
-  std::fseek(f_, here, SEEK_SET);
-  return end < 0 ? -1 : static_cast<long>(end / static_cast<long>(record_size_));
+  const long long b = Bytes();
+  return b < 0 ? -1 : static_cast<long>(b / static_cast<long long>(record_size_));
 }
 
 bool TypedFile::Seek(long record) {
-  if (!f_ || record < 0 || record > Size()) return false;
-  return std::fseek(f_, record * static_cast<long>(record_size_), SEEK_SET) == 0;
+  if (fd_ < 0 || record < 0 || record > Size()) return false;
+  pos_ = static_cast<long long>(record) * static_cast<long long>(record_size_);
+  return true;
+}
+
+bool TypedFile::ReadAt(long long offset, void* data, std::size_t size) {
+  if (fd_ < 0) return false;
+  auto* p = static_cast<unsigned char*>(data);
+  while (size > 0) {
+    const ssize_t n = pread(fd_, p, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n, size -= static_cast<std::size_t>(n), offset += n;
+  }
+  return true;
+}
+
+bool TypedFile::WriteAt(long long offset, const void* data, std::size_t size) {
+  return fd_ >= 0 && WriteAll(fd_, path_, offset, data, size);
 }
 
 bool TypedFile::Read(void* record) {
-  return f_ && std::fread(record, record_size_, 1, f_) == 1;
+  if (!ReadAt(pos_, record, record_size_)) return false;
+  pos_ += static_cast<long long>(record_size_);
+  return true;
 }
 
 bool TypedFile::Write(const void* record) {
-  if (!f_) return false;
-  // A read followed by a write needs a positioning call in C streams.
-  std::fseek(f_, 0, SEEK_CUR);
-  bool ok = std::fwrite(record, record_size_, 1, f_) == 1;
-  std::fflush(f_);
-  return ok;
+  if (!WriteAt(pos_, record, record_size_)) return false;
+  pos_ += static_cast<long long>(record_size_);
+  return true;
 }
 
 bool TypedFile::Eof() const {
-  if (!f_) return true;
-  long here = std::ftell(f_);
-  long size = Size();
-  return size < 0 || here >= size * static_cast<long>(record_size_);
+  const long long b = Bytes();
+  return b < 0 || pos_ >= b;
 }
 
-bool TypedFile::Sync() {
-  if (!f_) return false;
-  return std::fflush(f_) == 0 && fsync(fileno(f_)) == 0;
+bool TypedFile::Sync() { return fd_ >= 0 && SyncFd(fd_, path_); }
+
+bool TypedFile::Truncate(long long bytes) {
+  // Cutting back needs no room on the disk: the fault seam does not fail it.
+  return fd_ >= 0 && bytes >= 0 && ftruncate(fd_, static_cast<off_t>(bytes)) == 0 && fsync(fd_) == 0;
 }
 
-void TypedFile::Close() {
-  if (f_) std::fclose(f_);
-  f_ = nullptr;
+bool TypedFile::Close() {
+  bool ok = true;
+  if (fd_ >= 0) ok = ::close(fd_) == 0;
+  fd_ = -1;
+  return ok;
+}
+
+bool SyncDir(const std::string& host_dir) {
+  const int fd = ::open(host_dir.empty() ? "." : host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = SyncFd(fd, host_dir) || errno == EINVAL;  // some file systems cannot sync a directory
+  ::close(fd);
+  return ok;
 }
 
 bool ReadTextLines(std::string_view dos_name, std::vector<std::string>& lines) {
@@ -212,21 +272,63 @@ bool WriteTextLines(std::string_view dos_name, const std::vector<std::string>& l
   return static_cast<bool>(out.flush());
 }
 
-bool ReplaceTextLines(std::string_view dos_name, const std::vector<std::string>& lines) {
-  std::string target = HostPath(dos_name);
-  if (IsDir(target)) return false;
-  std::string temp = target + ".tmp~";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = true;
-  for (const auto& l : lines) {
-    ok = ok && std::fwrite(l.data(), 1, l.size(), f) == l.size() && std::fwrite("\r\n", 1, 2, f) == 2;
+namespace {
+
+// Syncs, renames and tells the outcome of a temporary file written whole
+// (ok) or not; on any failure the temporary file is removed.
+Written Finish(const std::string& temp, const std::string& target, bool ok) {
+  if (ok) {
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = fd >= 0 && SyncFd(fd, temp);
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
   }
-  ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok;
+  if (ok) ok = !Faulty(target) && std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    const int why = errno;  // what the caller tells, not the clean-up's
+    std::remove(temp.c_str());
+    errno = why;
+    return Written::NotWritten;
+  }
+  // The new file is in place: a directory that cannot be synced is left to
+  // the system's own flush rather than told as a failure that did not happen.
+  const auto slash = target.rfind('/');
+  SyncDir(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1));
+  return Written::Done;
 }
+
+}  // namespace
+
+Written ReplaceHostFile(const std::string& target, std::string_view bytes) {
+  if (IsDir(target)) return Written::NotCreated;
+  const std::string temp = target + ".tmp~";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Written::NotCreated;
+  bool ok = WriteAll(fd, temp, 0, bytes.data(), bytes.size());
+  ok = ::close(fd) == 0 && ok;
+  return Finish(temp, target, ok);
+}
+
+Written ReplaceHostFileBy(const std::string& target, const std::function<bool(const std::string&)>& write) {
+  if (IsDir(target)) return Written::NotCreated;
+  const std::string temp = target + ".tmp~";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Written::NotCreated;
+  ::close(fd);
+  return Finish(temp, target, !Faulty(temp) && write(temp));
+}
+
+Written ReplaceTextLines(std::string_view dos_name, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const auto& l : lines) bytes += l + "\r\n";
+  return ReplaceHostFile(HostPath(dos_name), bytes);
+}
+
+std::string ParentDir(std::string_view dos_name) {
+  const std::string p = HostPath(dos_name);
+  const auto slash = p.rfind('/');
+  return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+bool ParentDirExists(std::string_view dos_name) { return IsDir(ParentDir(dos_name)); }
 
 }  // namespace kx

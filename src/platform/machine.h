@@ -99,6 +99,10 @@ class Machine {
   std::string program_path;       // full path of the running program
   // Host directory of each drive letter A..Z ("" = the current directory).
   std::array<std::string, 26> drive_dirs{};
+  // Fault injection for the file layer's writes: given the host path about
+  // to be written, synced or renamed, true makes that step fail as a full
+  // disk would (ENOSPC).
+  std::function<bool(const std::string&)> write_fault;
   // Console output while graphics is on goes here (BIOS teletype on the graphics screen).
   std::function<void(std::uint8_t)> graphics_teletype;
 

@@ -118,6 +118,10 @@ void PrintTable() {
   PrinterLine(kStarLine);
   PrinterLine();
 
+  // A loaded graph has no titration of its own behind it: STRES and ACPT
+  // are the last sweep's, so its rows are the points its last curve holds.
+  const bool loaded = g_state.files.CHARGE && !CALCULE;
+  const int held_rows = std::clamp<int>(YEI[2][last], 1, 248);
   std::string key = "  1 : " + std::string(Quantity(CHCOURBE[3]));
   for (int i = first; i <= last; ++i) {
     int q = TYPECOURBE[i] % 20;
@@ -129,11 +133,11 @@ void PrintTable() {
   PrinterLine();
   std::string header = Cp437(" N°│   1    │");
   for (int i = first; i <= last; ++i) header += "    " + std::to_string(i - first + 2) + Cp437("   │");
-  if (NPR > 0) header += "Prts";
+  if (NPR > 0 && !loaded) header += "Prts";
   PrinterLine(header);
 
   bool simulated_last = XEI[1][last] == 0;
-  int npr = std::clamp<int>(NPR, 0, ACPT[1].hi);
+  int npr = loaded ? 0 : std::clamp<int>(NPR, 0, ACPT[1].hi);
   int r = 3;
   do {
     if (KeyPressed() && ReadKey() == key::ESC) print_state.abort = true;
@@ -149,7 +153,7 @@ void PrintTable() {
       PrinterLine(separator);
     }
     ++r;
-  } while (!print_state.abort && STRES[r][1] != 0 && r != 250);
+  } while (!print_state.abort && (loaded ? r - 2 <= held_rows : STRES[r][1] != 0) && r != 250);
 }
 
 }  // namespace kx

@@ -35,6 +35,17 @@ constexpr double kCurvature = 0.1;
 // A precipitate this close to saturation at a warm start (decades) starts
 // in the set: the stepwise method accepts a point at 1e-7 of it.
 constexpr double kSaturatedAtStart = 1e-6;
+// A line search that keeps less than this fraction of the allowed step
+// damps the next steps, from kFirstDamping (relative to the Hessian's
+// diagonal) by tenfold steps up to kMaxDamping.
+constexpr double kCrawl = 0.01;
+constexpr double kFirstDamping = 1e-3;
+constexpr double kMaxDamping = 1e8;
+// The rounding of the function's slope along a step, relative to the sum
+// of the balances' largest terms times the step.
+constexpr double kSlopeRounding = 64 * 2.2e-16;
+// A step shorter than this (decades) moves the logs by their rounding only.
+constexpr double kNoProgress = 1e-12;
 // Saturation index allowed outside the set at the end of a warm start.
 constexpr double kFeasibleEnd = 1e-10;
 
@@ -248,9 +259,11 @@ struct Factor {
 
 // With a basis z of nz directions, the factors are those of Z'HZ, the
 // Hessian along those directions (B Z factored the same way).
+// With mu > 0 the factors are those of H + mu D, D the diagonal of H (the
+// damped step of Levenberg and Marquardt).
 bool FactorHessian(const Problem& pb, const Eval& e, Factor& f, const double (*z)[kMaxVars] = nullptr,
-                   int nz = 0) {
-  constexpr int kRows = kMaxVars + kMaxSpecies + 1;
+                   int nz = 0, double mu = 0) {
+  constexpr int kRows = kMaxVars + kMaxSpecies + 1 + kMaxVars;
   long double b[kRows][kMaxVars];
   int rows = 0;
   const int m = z ? nz : pb.m;
@@ -302,6 +315,14 @@ bool FactorHessian(const Problem& pb, const Eval& e, Factor& f, const double (*z
     if (!(norm > 0) || !std::isfinite(norm)) return false;
     f.scale[k] = norm;
     for (int i = 0; i < rows; ++i) b[i][k] /= norm;
+  }
+  // Columns of unit norm: D is the identity.
+  if (mu > 0) {
+    const long double w = std::sqrt(static_cast<long double>(mu));
+    for (int k = 0; k < m; ++k) {
+      long double* row = b[rows++];
+      for (int j = 0; j < m; ++j) row[j] = j == k ? w : 0;
+    }
   }
   // Householder QR.
   for (int k = 0; k < m; ++k) {
@@ -356,7 +377,7 @@ void SolveHessian(const Factor& f, const double* rhs, double* x) {
 // the conditions: dx = Z dy over an orthonormal basis Z of the directions
 // they leave free, (Z'HZ) dy = Z'R, factored like H itself; the amounts n
 // are then the least-squares solution of A'n = R - H dx.
-bool NewtonStep(const Problem& pb, const Eval& e, const bool* set, double* dx, double* n) {
+bool NewtonStep(const Problem& pb, const Eval& e, const bool* set, double* dx, double* n, double mu = 0) {
   int members[kMaxSolids];
   int ns = 0;
   for (int q = 0; q < pb.nq; ++q) {
@@ -366,7 +387,7 @@ bool NewtonStep(const Problem& pb, const Eval& e, const bool* set, double* dx, d
   const int m = pb.m;
   Factor f;
   if (ns == 0) {
-    if (!FactorHessian(pb, e, f)) return false;
+    if (!FactorHessian(pb, e, f, nullptr, 0, mu)) return false;
     SolveHessian(f, e.r, dx);
     for (int k = 0; k < m; ++k)
       if (!std::isfinite(dx[k])) return false;
@@ -411,7 +432,7 @@ bool NewtonStep(const Problem& pb, const Eval& e, const bool* set, double* dx, d
   const int nz = nb - first_free;
   for (int k = 0; k < m; ++k) dx[k] = 0;
   if (nz > 0) {
-    if (!FactorHessian(pb, e, f, &basis[first_free], nz)) return false;
+    if (!FactorHessian(pb, e, f, &basis[first_free], nz, mu)) return false;
     double zr[kMaxVars], dy[kMaxVars];
     for (int j = 0; j < nz; ++j) {
       double sum = 0;
@@ -616,6 +637,13 @@ bool Iterate(const Problem& pb, double* x, bool* set, int iteration_limit, Equil
   bool dropped_early[kMaxSolids] = {};
   int stuck = 0;
   double last_big = 1e300;
+  // Damping of the step (0: Newton's). Far from the equilibrium a species
+  // of high powers (a hexamer of log beta 35) can bend the function so
+  // sharply away from the Newton step's direction that the line search
+  // keeps a thousandth of it, iteration after iteration along the same
+  // direction: the damped step turns towards the gradient until whole
+  // steps are taken again.
+  double mu = 0;
   const int limit = res.iterations + iteration_limit;
   while (res.iterations < limit) {
     ++res.iterations;
@@ -627,7 +655,7 @@ bool Iterate(const Problem& pb, double* x, bool* set, int iteration_limit, Equil
     // Newton converges quadratically: after a short whole step the next
     // would be far below kTolStep, and the balances with the amounts of
     // the step taken show it without another factorisation.
-    if (after_newton && MostNegative(pb, e, set, n, -1e-12) < 0 &&
+    if (after_newton && mu == 0 && MostNegative(pb, e, set, n, -1e-12) < 0 &&
         BalancesMet(pb, e, set, n, kEarlyBalance, kEarlyCondition)) {
       res.ok = true;
       break;
@@ -637,10 +665,30 @@ bool Iterate(const Problem& pb, double* x, bool* set, int iteration_limit, Equil
     // Newton step of the set: H dx + A' n = R, A dx = -g; n are the
     // precipitated amounts the step implies.
     double dx[kMaxVars];
-    if (!NewtonStep(pb, e, set, dx, n)) return false;
+    if (!NewtonStep(pb, e, set, dx, n, mu)) return false;
     double big = 0;
     for (int k = 0; k < pb.m; ++k)
       if (std::fabs(dx[k]) > big) big = std::fabs(dx[k]);
+    // A damped step says nothing of the minimum: the ends below take
+    // Newton's own.
+    if (mu > 0 && big <= kEarlyDropStep) {
+      mu = 0;
+      continue;
+    }
+    // A step along which the function's slope is below the rounding of the
+    // balances cannot lower it: this is the minimum as far as the numbers
+    // can tell. A metal and a ligand at exact stoichiometry, their solid
+    // holding all but 1e-24 of totals of 1e-2, leave the balances flat
+    // along the solid's condition far above that: the steps wander there.
+    if (mu == 0) {
+      double noise = 0;
+      for (int k = 0; k < pb.m; ++k) noise += e.sc[k] * std::fabs(dx[k]);
+      if (std::fabs(Slope(pb, e, dx)) <= kSlopeRounding * noise && MostNegative(pb, e, set, n, -1e-12) < 0 &&
+          BalancesMet(pb, e, set, n, 1e-10, 1e-10)) {
+        res.ok = true;
+        break;
+      }
+    }
 
     if (big <= kTolStep || stuck >= 8) {
       // Minimum over this set: drop the precipitate of most negative
@@ -739,8 +787,18 @@ bool Iterate(const Problem& pb, double* x, bool* set, int iteration_limit, Equil
       }
       blocking = -1;
     }
-    // An uphill step from rounding is still taken while the steps shrink.
-    stuck = slope0 >= 0 && !(big < last_big / 2) ? stuck + 1 : 0;
+    if (taken < kCrawl * alpha && blocking < 0 && big > kEarlyDropStep)
+      mu = mu == 0 ? kFirstDamping : std::fmin(mu * 10, kMaxDamping);
+    else if (taken == alpha && mu > 0)
+      mu = mu > 10 * kFirstDamping ? mu / 10 : 0;
+    // An uphill step from rounding is still taken while the steps shrink;
+    // so is one that rounding leaves where it was. A metal and a ligand at
+    // exact stoichiometry leave the amount of their solid fixed by the
+    // difference of two equal totals, far below their rounding: the
+    // function is flat there, and the steps along it neither shrink nor
+    // move.
+    const bool no_progress = slope0 >= 0 || taken * big <= kNoProgress;
+    stuck = no_progress && !(big < last_big / 2) ? stuck + 1 : 0;
     last_big = big;
     if (trial_at_taken)
       for (int k = 0; k < pb.m; ++k) x[k] = xt[k];

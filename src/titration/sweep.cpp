@@ -123,6 +123,14 @@ SolveResult SweepComputation::SolvePoint(double v) {
   options.test_threshold = sweep.test_threshold;
   options.row = sweep.l;
   SolveResult res = kx::SolveAt(model_, sim_, v, options);
+  // As the calculator does: a point that fails from the previous solution
+  // is solved again from scratch; one that still fails is never recorded.
+  if (!res.converged() && !sim_.init) {
+    sim_.init = true;
+    res = kx::SolveAt(model_, sim_, v, options);
+    sim_.init = false;
+  }
+  if (!res.converged() && ++sweep.failures <= 8) sweep.failed_v[sweep.failures] = v;
   sweep.last_method = res.second_method ? kSecondMethod : kStepwise;
   sweep.last_iterations = static_cast<integer>(res.iterations);
   if (res.names_changed) events_.PrecipitatesChanged(res.present);
@@ -317,7 +325,8 @@ void SweepComputation::DropSet() {
   store_.NBCOURBE = 0;
 }
 
-void SweepComputation::FirstPointAndAxes(int r) {
+// False when no first point converges: the run cannot start.
+bool SweepComputation::FirstPointAndAxes(int r) {
   SolverState& s = sim_;
   SweepState& st = sweep;
   events_.RunStarting(r);
@@ -326,11 +335,21 @@ void SweepComputation::FirstPointAndAxes(int r) {
     if ((r == 1 && SpeciesQuantities()) || st.closed_form) {
       st.v = s.Vmax;
       s.init = true;
-      SolvePoint(st.v);  // the end state goes to the table's previous columns
+      // The end state goes to the table's previous columns, for the axes
+      // only: not a point of the curve, whatever its outcome.
+      const integer failures = st.failures;
+      SolvePoint(st.v);
+      st.failures = failures;
     }
+    // A first point that does not converge is not recorded: the run starts
+    // at the next smallest step that does.
     st.v = st.dvmin;
     s.init = true;
-    SolvePoint(st.v);
+    while (!SolvePoint(st.v).converged()) {
+      if (st.v >= 16 * st.dvmin) return false;
+      st.v += st.dvmin;
+      s.init = true;
+    }
     st.start_logs = s.L;
     if (st.closed_form) {
       st.start_pH = -s.speciation[1].log;
@@ -352,6 +371,7 @@ void SweepComputation::FirstPointAndAxes(int r) {
   SetFactors();
   st.l = 3;
   RecordPoint(st.l, st.v);
+  return true;
 }
 
 void SweepComputation::PointLoop() {
@@ -433,7 +453,7 @@ bool SweepComputation::Run(int r) {
   st.dvmin = a / 256;
   st.dvmax = a / 2 + st.dvmin;
 
-  FirstPointAndAxes(r);
+  if (!FirstPointAndAxes(r)) return false;
   events_.FirstPointRecorded(r);
 
   st.drawn = 3;

@@ -55,6 +55,8 @@ struct SweepState {
   integer iteration_limit = 50;                   // per solve outside the first solves
   Tab<double, 1, kMaxComponents> start_logs;      // solution of the first point, where the loop starts from
   bool aborted = false;                           // stopped by Esc (or a run that could not start)
+  integer failures = 0;                           // points not converged even from scratch (never recorded)
+  Tab<double, 1, 8> failed_v;                     // volumes of the first 8 of them, ml
 
   // --- Columns of each run, for readers of a family ---------------------------
   Tab<integer, 1, kMaxRuns> run_first, run_count;  // first column and number of curves of run r
@@ -183,7 +185,7 @@ class SweepComputation {
   void MovePointDown(int from);
   enum class Refinement { NonConvergence, PrecipitateChange };
   void Refine(Refinement kind);
-  void FirstPointAndAxes(int r);
+  bool FirstPointAndAxes(int r);
   void PointLoop();
   void Rebuild(double v, int row, bool into_previous);
   void SetFactors();

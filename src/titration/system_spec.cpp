@@ -1,6 +1,7 @@
 #include "titration/system_spec.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "titration/species_names.h"
 #include "titration/text.h"
@@ -66,6 +67,54 @@ bool PutTotals(Building& b, const std::vector<std::pair<std::string, double>>& t
 }
 
 }  // namespace
+
+std::string OutOfRange(double v, double lo, double hi, const char* unit) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%g hors de %g..%g%s", v, lo, hi, unit);
+  return text;
+}
+
+bool CheckModelRanges(const SystemSpec& spec, std::string& error) {
+  using R = ModelRanges;
+  auto fail = [&error](const std::string& message) {
+    error = message;
+    return false;
+  };
+  if (!(spec.V0 <= R::kMaxVolume_ml)) return fail("V0 : " + OutOfRange(spec.V0, 0, R::kMaxVolume_ml, " ml"));
+  if (!(spec.Vmax <= R::kMaxVolume_ml)) return fail("Vmax : " + OutOfRange(spec.Vmax, 0, R::kMaxVolume_ml, " ml"));
+  if (!(spec.PKI > 0 && spec.PKI < R::kMaxPki)) return fail("PKI : " + OutOfRange(spec.PKI, 0, R::kMaxPki) + " (exclus)");
+  for (std::size_t k = 0; k < spec.constituents.size(); ++k) {
+    const std::vector<double>& pka = spec.constituents[k].pka;
+    for (std::size_t j = 0; j < pka.size(); ++j)
+      if (!(pka[j] < R::kMaxPka))
+        return fail(Field("constituents", k) + ".pKa[" + std::to_string(j) + "] : " +
+                    OutOfRange(pka[j], 0, R::kMaxPka) + " (exclus)");
+  }
+  for (std::size_t c = 0; c < spec.complexes.size(); ++c)
+    if (!(spec.complexes[c].constant > R::kMinLogBeta && spec.complexes[c].constant < R::kMaxLogBeta))
+      return fail(Field("complexes", c) + ".log_beta : " +
+                  OutOfRange(spec.complexes[c].constant, R::kMinLogBeta, R::kMaxLogBeta) + " (exclus)");
+  for (std::size_t p = 0; p < spec.precipitates.size(); ++p)
+    if (!(spec.precipitates[p].constant > R::kMinPks && spec.precipitates[p].constant < R::kMaxPks))
+      return fail(Field("precipitates", p) + ".pKs : " +
+                  OutOfRange(spec.precipitates[p].constant, R::kMinPks, R::kMaxPks) + " (exclus)");
+  for (const auto* vessel : {&spec.beaker, &spec.burette}) {
+    const char* field = vessel == &spec.beaker ? "PCINI" : "PCTIT";
+    double protons = 0;
+    for (const auto& [name, value] : *vessel) {
+      const std::string where = std::string(field) + "[\"" + name + "\"]";
+      const bool proton = name == "H+" || name == "HO-" || name == "OH-";
+      if (!proton && !(value <= R::kMaxConcentration))
+        return fail(where + " : concentration " + OutOfRange(value, 0, R::kMaxConcentration, " mol/l"));
+      if (proton) protons += name == "H+" ? value : -value;
+      if (proton && !(std::fabs(value) <= R::kMaxProtonBalance && std::fabs(protons) <= R::kMaxProtonBalance))
+        return fail(where + " : bilan de protons " +
+                    OutOfRange(std::fabs(value) > R::kMaxProtonBalance ? (name == "H+" ? value : -value) : protons,
+                               -R::kMaxProtonBalance, R::kMaxProtonBalance, " mol/l"));
+    }
+  }
+  return true;
+}
 
 int ComponentOf(const ChemicalModel& model, const ConstituentNames& names, const std::string& utf8_name) {
   if (utf8_name == "H+") return 1;

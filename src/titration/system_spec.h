@@ -40,6 +40,27 @@ struct SystemSpec {
   double buffer_pH = 7;
 };
 
+// The values the model accepts, as the program's screens and databases
+// do: bounds are exclusive where the screens' are (a pKa of 0 is no pKa).
+struct ModelRanges {
+  static constexpr double kMaxVolume_ml = 1000;        // V0, Vmax: above 0, at most this
+  static constexpr double kMaxConcentration = 20;      // constituent totals, product concentrations (mol/l)
+  static constexpr double kMaxProtonBalance = 100;     // |proton balance| of a vessel (mol/l)
+  static constexpr double kMaxPka = 26;                // 0 < pKa < 26 (the acid-base table holds up to 25.5)
+  static constexpr double kMinLogBeta = -5, kMaxLogBeta = 120;  // strictly between, as the conditions editor
+  static constexpr double kMinPks = -5, kMaxPks = 60;
+  static constexpr double kMaxPki = 20;                // 0 < PKI < 20
+};
+
+// "v hors de lo..hi" with the numbers as the messages write them.
+std::string OutOfRange(double v, double lo, double hi, const char* unit = "");
+
+// Whether every value of spec is within ModelRanges (BuildModel itself
+// takes any finite value, for tests at the solver's limits); false with a
+// French message naming the field. Constituent totals are checked against
+// the names that are not H+, HO- or OH-.
+bool CheckModelRanges(const SystemSpec& spec, std::string& error);
+
 // The model of spec (no increments) and its constituents' names (CP437,
 // 11 characters). On a bad spec returns false with a French message naming
 // the field, the model and the names left empty.

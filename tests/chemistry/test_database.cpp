@@ -573,6 +573,63 @@ TEST_F(DatabaseFiles, ReportingFormsGiveTheFaultAndLetTheProgramGoOn) {
   EXPECT_TRUE(ReadPks(40, 40, pks, fault)) << fault;
 }
 
+// Files of the right size whose records hold what the model cannot use
+// (random bytes gave solids such as "(Cu)109(SO4)170)s") are refused at the
+// start, naming the first such record.
+TEST_F(DatabaseFiles, RecordsTheModelCannotUseAreNamed) {
+  auto pks_with = [](int record, int ligands, int cations, int pks_tenths) {
+    std::vector<byte> pks(1600 * kPksRecordBytes);
+    PksRecord r;
+    r.ligand_count = static_cast<byte>(ligands);
+    r.cation_count = static_cast<byte>(cations);
+    r.pks_tenths = static_cast<integer>(pks_tenths);
+    PackPks(r, pks.data() + static_cast<std::size_t>(record) * kPksRecordBytes);
+    return pks;
+  };
+  std::vector<byte> random_pks(1600 * kPksRecordBytes);
+  unsigned seed = 12345;
+  for (byte& b : random_pks) b = static_cast<byte>((seed = seed * 1103515245u + 12345u) >> 16);
+  std::vector<byte> long_name_pka(2 * kPkaRecordBytes);
+  long_name_pka[kPkaRecordBytes + 22] = 200;
+  struct Case {
+    const char* what;
+    std::vector<byte> pka, pks;
+    const char* shown;  // empty: the files are sound
+  };
+  const std::vector<byte> pka(2 * kPkaRecordBytes);
+  const Case cases[] = {
+      {"a sound precipitate", pka, pks_with(41, 2, 1, 85), ""},
+      {"six of each at pKs 59.9", pka, pks_with(41, 6, 6, 599), ""},
+      {"counts ignored without a precipitate", pka, pks_with(41, 109, 170, 0), ""},
+      {"109 cations", pka, pks_with(41, 1, 109, 85),
+       "PKS.FIC : couple ligand 2, cation 2 (enregistrement 42) : précipité de 1 ligands et 109 cations"},
+      {"no ligand", pka, pks_with(0, 0, 1, 85), "couple ligand 1, cation 1 (enregistrement 1)"},
+      {"pKs 60", pka, pks_with(1599, 1, 1, 600), "couple ligand 40, cation 40 (enregistrement 1600) : pKs 60,0"},
+      {"random bytes", pka, random_pks, "PKS.FIC : couple ligand"},
+      {"a name longer than its field", long_name_pka, pks_with(0, 0, 0, 0),
+       "PKA.FIC : classe acide-base 2 : longueur de nom 200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("fic1.fic", Record(1, "ok", 1, 1, 2));
+    WriteBytes("pka.fic", c.pka);
+    WriteBytes("pks.fic", c.pks);
+    std::string fault;
+    const bool sound = CheckDatabases(fault);
+    EXPECT_EQ(sound, *c.shown == 0) << ToUtf8(fault);
+    if (!sound) {
+      EXPECT_NE(ToUtf8(fault).find(c.shown), std::string::npos) << ToUtf8(fault);
+    }
+  }
+  std::vector<byte> catalogue = Record(1, "ok", 1, 1, 2);
+  catalogue[2] = 12;
+  WriteBytes("fic1.fic", catalogue);
+  WriteBytes("pka.fic", pka);
+  std::string fault;
+  EXPECT_FALSE(CheckDatabases(fault));
+  EXPECT_NE(ToUtf8(fault).find("FIC1.FIC : enregistrement 1"), std::string::npos) << ToUtf8(fault);
+}
+
 TEST_F(DatabaseFiles, ReadersReturnTheStoredRecords) {
   std::vector<byte> pka(3 * kPkaRecordBytes);
   PkaRecord acetic;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "files/curve_files.h"
 #include "app/main_program.h"
@@ -88,6 +89,38 @@ TEST_F(FileSession, SavedSimulationIsLoadedNextWeekAndResumedWithItsSystem) {
       ASSERT_DOUBLE_EQ(XE[j][EXNCOURBE], xs[static_cast<std::size_t>(j - 3)]) << j;
       ASSERT_DOUBLE_EQ(YE[j][EXNCOURBE], ys[static_cast<std::size_t>(j - 3)]) << j;
     }
+  });
+}
+
+// Measured points typed in and a function curve laid over them, saved, then
+// loaded back: the loaded graph is the screen that was saved, pixel for
+// pixel (the entry's crosses, the tracing's colour and dots).
+TEST_F(FileSession, AMeasuredAndAFunctionCurveComeBackAsTheyWereOnTheScreen) {
+  auto point = [](const char* x, const char* y) { return std::string(" \"") + x + "\" Enter \"" + y + "\" Enter Right"; };
+  // Main menu entry 2: new graph, keyboard, pH against v; five points kept.
+  const std::string measured = "Right Enter Enter Enter" + point("1", "3.5") + point("3", "4.4") + point("5", "4.9") +
+                               point("7", "5.5") + point("9", "6.8") + " Up Enter";
+  // Leave that graph's menu; entry 3 superposed: the law from 1 to 9 ml.
+  const std::string function = " Enter Right Enter Down Enter \"1\" Enter \"9\" Enter \"3.6+X/4\" Enter \"n\"";
+  std::vector<std::uint8_t> saved_screen;
+  Session(measured + function, [&] {
+    ASSERT_EQ(EXNCOURBE, 2);
+    ASSERT_EQ(XEI[1][1], 1);
+    ASSERT_EQ(XEI[1][2], 2);
+    saved_screen = M().fb.pixels;
+  });
+  // Leave, entry 4: save to a new archive of A:; entry 4 again: load it as
+  // a new graph; the graph menu waits.
+  const std::string save = " Enter Right Enter Enter Enter Enter \"lundi\" Enter \"o\"";
+  const std::string load = " Enter Down Enter Enter Enter Enter Enter";
+  Session(measured + function + save + load, [&] {
+    ASSERT_EQ(ArchiveSize("A:"), 1);
+    ASSERT_EQ(EXNCOURBE, 2);
+    ASSERT_EQ(M().fb.pixels.size(), saved_screen.size());
+    std::size_t differ = 0, first = 0;
+    for (std::size_t i = 0; i < saved_screen.size(); ++i)
+      if (saved_screen[i] != M().fb.pixels[i] && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0u) << "first difference at x=" << first % M().fb.width << " y=" << first / M().fb.width;
   });
 }
 

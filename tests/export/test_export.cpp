@@ -22,9 +22,12 @@
 
 #include "files/curve_files.h"
 #include "app/main_program.h"
+#include "files/export_load.h"
+#include "graphics/graph_export.h"
 #include "frame/state.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "platform/render.h"
 #include "calc/sweep_csv.h"
 #include "simulation/program_solver.h"
@@ -236,12 +239,13 @@ TEST_F(ExportTest, CsvHoldsTheProgramsValuesWithinTheArchivePrecision) {
   std::stringstream ss(out_);
   std::string line;
   std::vector<std::string> comments, rows;
-  while (std::getline(ss, line)) (line.rfind("# ", 0) == 0 ? comments : rows).push_back(line);
+  while (std::getline(ss, line)) (line.rfind("\"# ", 0) == 0 ? comments : rows).push_back(line);
   ASSERT_EQ(comments.size(), 8u);
   EXPECT_NE(comments[0].find("titrage du lundi"), std::string::npos) << comments[0];
-  EXPECT_EQ(comments[1], "# Légende : Vo=10 ml  acide éthanoïque 0,1 M / soude 0,1 M");
-  EXPECT_EQ(comments[2].rfind("# Abscisse : v (ml), de 0 à ", 0), 0u) << comments[2];
-  EXPECT_EQ(comments[7], "# Courbe 3 : pH, ordonnée de gauche, 12 points, points mesurés");
+  // Each comment line is one quoted field: a legend's commas stay in it.
+  EXPECT_EQ(comments[1], "\"# Légende : Vo=10 ml  acide éthanoïque 0,1 M / soude 0,1 M\"");
+  EXPECT_EQ(comments[2].rfind("\"# Abscisse : v (ml), de 0 à ", 0), 0u) << comments[2];
+  EXPECT_EQ(comments[7], "\"# Courbe 3 : pH, ordonnée de gauche, 12 points, points mesurés\"");
   // One column pair per curve, named after the label the plot gives it.
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows[0], "1:v(ml),1:pH,2:v(ml),2:-log(CH3COO-),3:v(ml),3:pH");
@@ -263,6 +267,39 @@ TEST_F(ExportTest, CsvHoldsTheProgramsValuesWithinTheArchivePrecision) {
           << "curve " << c << " row " << r;
     }
   }
+}
+
+// The spreadsheet form: the same cells with ';' between them, decimal
+// commas, and a byte-order mark so that the accents read as UTF-8.
+TEST_F(ExportTest, ExcelCsvHasSemicolonsDecimalCommasAndAByteOrderMark) {
+  SaveGraph();
+  ASSERT_EQ(Export(Archive() + " --graph 1 --csv -"), 0) << err_;
+  const std::string plain = out_;
+  ASSERT_EQ(Export(Archive() + " --graph 1 --csv - --excel"), 0) << err_;
+  ASSERT_EQ(out_.rfind("\xEF\xBB\xBF\"# Kemitrax : ", 0), 0u) << out_.substr(0, 40);
+  std::stringstream p(plain), e(out_.substr(3));
+  std::string pl, el;
+  int lines = 0;
+  while (std::getline(p, pl)) {
+    ASSERT_TRUE(std::getline(e, el));
+    ++lines;
+    if (pl.rfind("\"#", 0) == 0) continue;  // comments: one quoted field either way
+    // Field by field: the names as they are, a number's point a comma.
+    const bool names = lines == 9;
+    std::string expect;
+    const std::vector<std::string> fields = Split(pl);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::string f = fields[i];
+      if (!names) std::replace(f.begin(), f.end(), '.', ',');
+      expect += (i ? ";" : "") + f;
+    }
+    ASSERT_EQ(el, expect) << "line " << lines;
+  }
+  EXPECT_FALSE(std::getline(e, el));
+  EXPECT_GT(lines, 20);
+  EXPECT_NE(out_.find("\n1:v(ml);1:pH;2:v(ml);2:-log(CH3COO-);3:v(ml);3:pH\n"), std::string::npos);
+  EXPECT_NE(out_.find("\"# Légende : Vo=10 ml  acide éthanoïque 0,1 M / soude 0,1 M\"\n"), std::string::npos);
+  EXPECT_EQ(Export(Archive() + " --graph 1 --svg - --excel"), 2);
 }
 
 TEST_F(ExportTest, SvgIsXmlWithOnePathPerCurveAndAVertexPerPoint) {
@@ -397,12 +434,16 @@ TEST_F(ExportTest, DamagedArchiveIsRefusedNamingTheFileAndTheRecord) {
     write("fm2.sim", fm2);
     write("fm3.sim", fm3);
     c.damage();
-    for (const char* form : {" --graph 1 --csv -", " --list"}) {
-      EXPECT_EQ(Export(Archive() + form), 2) << c.what << form;
-      EXPECT_NE(err_.find(c.file), std::string::npos) << c.what << ": " << err_;
-      EXPECT_NE(err_.find(c.record), std::string::npos) << c.what << ": " << err_;
-      EXPECT_TRUE(out_.empty()) << c.what;
-    }
+    EXPECT_EQ(Export(Archive() + " --graph 1 --csv -"), 2) << c.what;
+    EXPECT_NE(err_.find(c.file), std::string::npos) << c.what << ": " << err_;
+    EXPECT_NE(err_.find(c.record), std::string::npos) << c.what << ": " << err_;
+    EXPECT_TRUE(out_.empty()) << c.what;
+    // The listing names the damage and goes on.
+    EXPECT_EQ(Export(Archive() + " --list"), 0) << c.what;
+    EXPECT_EQ(out_.rfind("1 : titrage du lundi (endommagé : ", 0), 0u) << c.what << ": " << out_;
+    EXPECT_NE(out_.find(c.file), std::string::npos) << c.what << ": " << out_;
+    EXPECT_NE(out_.find(c.record), std::string::npos) << c.what << ": " << out_;
+    EXPECT_NE(err_.find("1 graphe endommagé sur 1"), std::string::npos) << c.what << ": " << err_;
   }
   // A graph the archive does not hold, and no archive at all.
   write("fm1.sim", fm1);
@@ -425,7 +466,7 @@ TEST_F(ExportTest, CurveFileIsExportedAndADamagedLineIsNamed) {
   const std::string file = "'" + (dir_ / "MESURES.ASF").string() + "'";
   ASSERT_EQ(Export(file + " --csv -"), 0) << err_;
   // 2.5 on a pH axis of 0..15 comes back to a world unit (15 / 20000).
-  EXPECT_NE(out_.find("# Courbe 1 : pH, ordonnée de gauche, 4 points, points mesurés\n1:v(ml),1:pH\n1,2.49975\n"),
+  EXPECT_NE(out_.find("# Courbe 1 : pH, ordonnée de gauche, 4 points, points mesurés\"\n1:v(ml),1:pH\n1,2.49975\n"),
             std::string::npos)
       << out_;
   ASSERT_EQ(Export(file + " --svg -"), 0) << err_;
@@ -442,6 +483,15 @@ TEST_F(ExportTest, CurveFileIsExportedAndADamagedLineIsNamed) {
   std::ofstream(dir_ / "ABIME.ASF", std::ios::binary) << bad;
   EXPECT_EQ(Export("'" + (dir_ / "ABIME.ASF").string() + "' --csv -"), 2);
   EXPECT_NE(err_.find("ABIME.ASF : ligne 258 : nombre illisible"), std::string::npos) << err_;
+
+  // 250 points announced: the first 248 are exported, and the user told.
+  std::string many = "250\r\n";
+  for (int k = 1; k <= 255; ++k) many += (k <= 250 ? std::to_string(k) : "0") + "\r\n";
+  for (int k = 1; k <= 255; ++k) many += (k <= 250 ? "7" : "0") + std::string("\r\n");
+  std::ofstream(dir_ / "LONG.ASF", std::ios::binary) << many << "10\r\n2\r\nlong\r\n";
+  ASSERT_EQ(Export("'" + (dir_ / "LONG.ASF").string() + "' --csv -"), 0) << err_;
+  EXPECT_NE(out_.find(", 248 points, "), std::string::npos) << out_.substr(0, 400);
+  EXPECT_NE(err_.find("250 points annoncés, les 248 premiers sont chargés"), std::string::npos) << err_;
 }
 
 TEST_F(ExportTest, BadOptionsAreRefusedWithExitCodeTwo) {
@@ -459,7 +509,60 @@ TEST_F(ExportTest, BadOptionsAreRefusedWithExitCodeTwo) {
 TEST_F(ExportTest, OutputThatCannotBeWrittenGivesExitCodeOne) {
   SaveGraph();
   EXPECT_EQ(Export(Archive() + " --graph 1 --svg '" + (dir_ / "nowhere" / "g.svg").string() + "'"), 1);
-  EXPECT_NE(err_.find("écriture impossible"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("écriture impossible (dossier absent)"), std::string::npos) << err_;
+}
+
+// A full disk at each step of writing an output (the temporary file, its
+// sync, the rename): a good earlier file stays whole, no temporary file is
+// left, and a new output leaves no empty file behind.
+TEST_F(ExportTest, AnOutputIsReplacedOnlyOnceWrittenWhole) {
+  const fs::path out = dir_ / "g.svg";
+  std::ofstream(out) << "<svg>ancien</svg>\n";
+  const std::string text(40000, 'x');
+  for (int fail_at = 1; fail_at <= 3; ++fail_at) {
+    int step = 0;
+    M().write_fault = [&](const std::string&) { return ++step == fail_at; };
+    EXPECT_FALSE(WriteOutputText(out.string(), text)) << fail_at;
+    step = 0;
+    EXPECT_FALSE(WriteOutputText((dir_ / "neuf.svg").string(), text)) << fail_at;
+    step = 0;
+    RgbImage image{2, 2, {0, 0xFFFFFF, 0xFFFFFF, 0}};
+    EXPECT_FALSE(WriteOutputPng((dir_ / "neuf.png").string(), image)) << fail_at;
+    M().write_fault = nullptr;
+    EXPECT_EQ(Read(out), "<svg>ancien</svg>\n") << fail_at;
+    for (const char* name : {"g.svg.tmp~", "neuf.svg", "neuf.svg.tmp~", "neuf.png", "neuf.png.tmp~"})
+      EXPECT_FALSE(fs::exists(dir_ / name)) << name << " after failing step " << fail_at;
+  }
+  EXPECT_TRUE(WriteOutputText(out.string(), text));
+  EXPECT_EQ(Read(out), text);
+  EXPECT_FALSE(fs::exists(dir_ / "g.svg.tmp~"));
+}
+
+TEST_F(ExportTest, MessagesNameThePathsAsGivenAndTheAllowedRange) {
+  SaveGraph();
+  EXPECT_EQ(Export(Archive() + " --graph -1 --csv -"), 2);
+  EXPECT_NE(err_.find("--graph : un entier de 1 à 32767 (reçu -1)"), std::string::npos) << err_;
+  EXPECT_EQ(Export(Archive() + " --graph x --csv -"), 2);
+  EXPECT_NE(err_.find("--graph : un entier de 1 à 32767 est attendu (reçu \"x\")"), std::string::npos) << err_;
+  // A directory where the curve records should be is named as such, and a
+  // relative archive is named as given.
+  fs::rename(dir_ / "fm2.sim", dir_ / "fm2.old");
+  fs::create_directory(dir_ / "fm2.sim");
+  EXPECT_EQ(Command("cd '" + dir_.string() + "' && '" + std::string(KX_EXPORT) + "' fm1.sim --graph 1 --csv -"), 2);
+  EXPECT_NE(err_.find(" fm2.sim est un dossier, pas un fichier"), std::string::npos) << err_;
+  EXPECT_EQ(err_.find("./"), std::string::npos) << err_;
+  EXPECT_EQ(Command("cd '" + dir_.string() + "' && '" + std::string(KX_EXPORT) + "' ./fm1.sim --graph 1 --csv -"), 2);
+  EXPECT_NE(err_.find("./fm2.sim est un dossier"), std::string::npos) << err_;
+  EXPECT_EQ(err_.find("././"), std::string::npos) << err_;
+}
+
+TEST_F(ExportTest, TheProgramRefusesADriveWhoseDirectoryDoesNotExist) {
+  std::ofstream(dir_ / "none.txt") << "Esc\n";
+  EXPECT_EQ(Command("'" + std::string(KX_PROGRAM) + "' --drive 'A=" + (dir_ / "absent").string() + "' --headless '" +
+                    (dir_ / "none.txt").string() + "' --out '" + (dir_ / "screens").string() + "'"),
+            2);
+  EXPECT_NE(err_.find("le dossier " + (dir_ / "absent").string() + " n'existe pas"), std::string::npos) << err_;
+  EXPECT_FALSE(fs::exists(dir_ / "screens"));
 }
 
 TEST_F(ExportTest, CalculatorWritesTheComputedTitrationAsPictures) {
@@ -484,6 +587,9 @@ TEST_F(ExportTest, CalculatorWritesTheComputedTitrationAsPictures) {
       EXPECT_EQ(Vertices(e.attrs.at("d")), rows);
     }
   EXPECT_EQ(paths, 1);
+  // The legend is the program's own line.
+  EXPECT_NE(Read(dir_ / "t.svg").find(">10.000 ml de CH3COOH(0.10000M) ; dosés par NaOH(0.10000M) ;</text>"),
+            std::string::npos);
   Image png;
   ASSERT_TRUE(ReadPng(dir_ / "t.png", png));
   EXPECT_EQ(png.width, 1280);

@@ -8,6 +8,7 @@
 #include "app/main_program.h"
 #include "graphics/graphics.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 
 namespace kx {
 
@@ -67,6 +68,21 @@ void FilesTest::SmallSystem() {
   PXST[1][1] = -1, PXST[2][1] = 2, PXPR[3][1] = 1, PXPR[2][1] = -3;
   PCINI[1] = 0.1, PCINI[2] = 0.1, PCTIT[1] = -0.1;
   PASSAGE[1][1] = 1, PASSAGE[1][2] = 2, PASSAGE[2][1] = 0, PASSAGE[2][2] = 1;
+}
+
+bool FilesTest::BarShows(std::string_view text) {
+  // The bar's outline takes the colour current when it was drawn.
+  const std::vector<std::uint8_t> now = M().fb.pixels;
+  const int colour = GetColor();
+  bool same = false;
+  for (int c : {colour, static_cast<int>(COULEUR[1]), static_cast<int>(COULEUR[5])}) {
+    SetColor(c);
+    MESGR(text);
+    same = same || now == M().fb.pixels;
+    M().fb.pixels = now;
+  }
+  SetColor(colour);
+  return same;
 }
 
 std::vector<unsigned char> FilesTest::Bytes(const std::string& name) const {

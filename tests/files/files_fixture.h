@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/program_test.h"
@@ -23,6 +24,8 @@ class FilesTest : public ProgramTest {
   static void StandardGraph(int curves, int origin);
   // A small chemical system in the globals (two products, one complex).
   static void SmallSystem();
+  // The message bar, as it is, shows text (CP437) exactly as MESGR draws it.
+  static bool BarShows(std::string_view text);
 
  public:  // file helpers, also for the cases of table-driven tests
   std::filesystem::path Path(const std::string& name) const { return dir_ / name; }

@@ -11,7 +11,9 @@
 #include "chemistry/names.h"
 #include "files/curve_files.h"
 #include "files_fixture.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 
 namespace kx {
 namespace {
@@ -225,6 +227,70 @@ TEST_F(Archive, SaveToAShorterFm2ThanTheHeadersSayIsRefused) {
   bool ok = true;
   Run([&] { ok = ECRITARCHIVE("A:", "deux"); });
   EXPECT_FALSE(ok);
+  EXPECT_EQ(ArchiveSize("A:"), 1);
+}
+
+// A full disk at each write and sync of a save in turn: every file keeps its
+// bytes (leftovers of an interrupted save included), the earlier graphs load,
+// the user is told, and the save goes through once there is room.
+TEST_F(Archive, AWriteFailingAtEachStepLeavesTheArchiveAsItWas) {
+  StandardGraph(2, 0);
+  SmallSystem();
+  ASSERT_TRUE(Save("un"));
+  StandardGraph(1, 1);
+  ASSERT_TRUE(Save("deux"));
+  auto leftovers = Bytes("fm2.sim");
+  leftovers.resize(leftovers.size() + 2 * 1021, 0x55);
+  WriteBytes("fm2.sim", leftovers);
+  const auto f1 = Bytes("fm1.sim"), f2 = Bytes("fm2.sim"), f3 = Bytes("fm3.sim");
+  StandardGraph(3, 0);
+  const std::string full = Cp437("Écriture impossible (disque plein ?) : rien n'est enregistré");
+  int fail_at = 1;
+  for (;; ++fail_at) {
+    int step = 0;
+    M().write_fault = [&](const std::string&) { return ++step == fail_at; };
+    Keys("Enter");
+    bool ok = true;
+    Run([&] { ok = ECRITARCHIVE("A:", "trois"); });
+    M().write_fault = nullptr;
+    if (ok) break;
+    ASSERT_EQ(Bytes("fm1.sim"), f1) << "failing step " << fail_at;
+    ASSERT_EQ(Bytes("fm2.sim"), f2) << "failing step " << fail_at;
+    ASSERT_EQ(Bytes("fm3.sim"), f3) << "failing step " << fail_at;
+    EXPECT_TRUE(BarShows(full)) << fail_at;
+    for (long k = 0; k < 2; ++k) {
+      GRAPHELU g;
+      std::string err;
+      EXPECT_TRUE(LITARCHIVE("A:", k, true, g, err)) << k << ": " << err;
+    }
+    // With room again the next save goes through; the archive is then put
+    // back for the next failing step.
+    ASSERT_TRUE(Save("trois")) << fail_at;
+    ASSERT_EQ(ArchiveSize("A:"), 3) << fail_at;
+    WriteBytes("fm1.sim", f1);
+    WriteBytes("fm2.sim", f2);
+    WriteBytes("fm3.sim", f3);
+  }
+  // Three curves, a system and a header, each written then synced.
+  EXPECT_EQ(fail_at, 3 + 1 + 2 + 2 + 1);
+  EXPECT_EQ(ArchiveSize("A:"), 3);
+  GRAPHELU g;
+  std::string err;
+  ASSERT_TRUE(LITARCHIVE("A:", 2, true, g, err)) << err;
+  ExpectCurvesEqual(g, 3);
+}
+
+TEST_F(Archive, AFailedFirstSaveCreatesNoArchive) {
+  StandardGraph(2, 0);
+  M().write_fault = [](const std::string& path) { return path.ends_with("fm2.sim"); };
+  Keys("\"o\" Enter");
+  bool ok = true;
+  Run([&] { ok = ECRITARCHIVE("A:", "un"); });
+  M().write_fault = nullptr;
+  M().keys.clear();  // the key that closed the message
+  EXPECT_FALSE(ok);
+  for (const char* f : {"fm1.sim", "fm2.sim", "fm3.sim"}) EXPECT_FALSE(std::filesystem::exists(Path(f))) << f;
+  ASSERT_TRUE(Save("un"));  // asks again to create it
   EXPECT_EQ(ArchiveSize("A:"), 1);
 }
 

@@ -10,6 +10,8 @@
 #include "files/file_menu.h"
 #include "files_fixture.h"
 #include "frame/textui.h"
+#include "platform/cp437.h"
+#include "platform/machine.h"
 
 namespace kx {
 namespace {
@@ -197,7 +199,7 @@ TEST_F(AsfFile, BadFilesAreRefusedNamingTheLine) {
   auto few = AsfLines(5);
   few.resize(300);
   const Case cases[] = {
-      {with(1, "249"), "ligne 1"},     {with(1, "-1"), "ligne 1"},   {with(1, "cinq"), "ligne 1"},
+      {with(1, "-1"), "ligne 1"},   {with(1, "cinq"), "ligne 1"},
       {with(1, "2.5"), "ligne 1"},     {with(3, "1;2"), "ligne 3"},  {with(300, "?"), "ligne 300"},
       {with(511, ""), "ligne 511"},    {few, "300 lignes"},          {{}, "0 ligne seulement"},
       // Beyond the reals of the program the points would overflow when placed.
@@ -224,11 +226,36 @@ TEST_F(AsfFile, BadFilesAreRefusedNamingTheLine) {
   EXPECT_FALSE(ASFVERSREC(f, "VIDE.ASF", 10, 2, h, r, err));
 }
 
-TEST_F(AsfFile, TypedNamesKeepEightCharactersWithoutDotsOrSeparators) {
-  EXPECT_EQ(AsfFileName("TEST.ASF"), "TESTASF.ASF");
-  EXPECT_EQ(AsfFileName("mesure1"), "MESURE1.ASF");
-  EXPECT_EQ(AsfFileName("ABCDEFGHIJ"), "ABCDEFGH.ASF");
-  EXPECT_EQ(AsfFileName("..\\x/y:z"), "XYZ.ASF");
+TEST_F(AsfFile, TypedNamesKeepEightLettersDigitsDashesOrUnderscores) {
+  const struct {
+    const char* typed;
+    const char* file;
+  } cases[] = {
+      {"TEST.ASF", "TESTASF.ASF"},      {"mesure1", "MESURE1.ASF"},
+      {"ABCDEFGHIJ", "ABCDEFGH.ASF"},   {"..\\x/y:z", "XYZ.ASF"},
+      {"titrage acetique", "TITRAGEA.ASF"}, {"a b", "AB.ASF"},
+      {"pH-3_b", "PH-3_B.ASF"},         {"\x82t\x82", "T.ASF"},  // CP437 accented letters left out
+      {"", ""},                         {"\x82\x85 .", ""},
+  };
+  for (const auto& k : cases) EXPECT_EQ(AsfFileName(k.typed), k.file) << k.typed;
+}
+
+TEST_F(AsfFile, AFileOfMoreThan248PointsIsReadUpToThereAndSaysSo) {
+  auto l = AsfLines(250, {"10", "2", "leg"});
+  WriteText("LONG.ASF", Lines(l));
+  ASFLU f;
+  std::string err;
+  ASSERT_TRUE(LITASF("A:LONG.ASF", f, err)) << err;
+  EXPECT_EQ(f.N, 248);
+  EXPECT_EQ(f.ANNONCES, 250);
+  EXPECT_EQ(f.X[248], 248);
+  EXPECT_EQ(f.Y[248], 496);
+  EXPECT_TRUE(f.CODES);
+  const std::string notice = AsfCutNotice(f, "LONG.ASF");
+  EXPECT_NE(notice.find("250"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("248"), std::string::npos) << notice;
+  f.ANNONCES = 248;
+  EXPECT_EQ(AsfCutNotice(f, "LONG.ASF"), "");
 }
 
 TEST_F(AsfFile, AFailedWriteLeavesTheEarlierFileWhole) {
@@ -241,6 +268,32 @@ TEST_F(AsfFile, AFailedWriteLeavesTheEarlierFileWhole) {
   Run([&] { ok = ECRITASF("A:REP.ASF"); });
   EXPECT_FALSE(ok);
   EXPECT_EQ(Bytes("GARDE.ASF"), before);
+}
+
+// A full disk at each step of the write (the temporary file, its sync, the
+// rename): the earlier file stays, no temporary file is left, and the user
+// is told; the next write, with room again, replaces the file.
+TEST_F(AsfFile, AWriteFailingAtEachStepLeavesNoTemporaryFileAndTellsAFullDisk) {
+  StandardGraph(1, 1);
+  ASSERT_TRUE(ECRITASF("A:GARDE.ASF"));
+  const auto before = Bytes("GARDE.ASF");
+  PutCurve(1, 9, 1, 2, 3);
+  for (int fail_at = 1;; ++fail_at) {
+    int step = 0;
+    M().write_fault = [&](const std::string&) { return ++step == fail_at; };
+    Keys("Enter");
+    bool ok = true;
+    Run([&] { ok = ECRITASF("A:GARDE.ASF"); });
+    M().write_fault = nullptr;
+    if (ok) {
+      EXPECT_GT(fail_at, 3) << "the write goes through temporary file, sync and rename";
+      break;
+    }
+    EXPECT_EQ(Bytes("GARDE.ASF"), before) << fail_at;
+    EXPECT_FALSE(std::filesystem::exists(Path("GARDE.ASF.tmp~"))) << fail_at;
+    EXPECT_TRUE(BarShows(Cp437("Écriture impossible (disque plein ?) : rien n'est enregistré"))) << fail_at;
+  }
+  EXPECT_NE(Bytes("GARDE.ASF"), before);
 }
 
 }  // namespace

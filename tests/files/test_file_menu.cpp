@@ -12,7 +12,10 @@
 #include "files_fixture.h"
 #include "frame/textui.h"
 #include "graphics/graphics.h"
+#include "platform/cp437.h"
 #include "platform/machine.h"
+#include "platform/printer.h"
+#include "printing/printer_output.h"
 
 namespace kx {
 namespace {
@@ -152,15 +155,6 @@ TEST_F(FileMenu, DamagedArchiveLeavesTheHeldCurvesAsTheyWere) {
   EXPECT_EQ(LEGENDE, before.LEGENDE);
 }
 
-// The message bar, as it is, shows text exactly as MESGR draws it.
-bool BarShows(std::string_view text) {
-  const std::vector<std::uint8_t> now = M().fb.pixels;
-  MESGR(text);
-  const bool same = now == M().fb.pixels;
-  M().fb.pixels = now;
-  return same;
-}
-
 TEST_F(FileMenu, ASuperpositionTurnedIntoAReplacementIsToldOverTheDrawnGraph) {
   // E against pH from a text file, superposed on pH against volume.
   std::string lines = "2\r\n";
@@ -180,6 +174,165 @@ TEST_F(FileMenu, ASuperpositionTurnedIntoAReplacementIsToldOverTheDrawnGraph) {
   Keys(load + " Enter");
   Run([] { FICHIERS(true, true); });
   EXPECT_TRUE(BarShows(TMM[32].view()));
+}
+
+// Save to a text file on drive A:, the name typed.
+const char* const kSaveAsf = "Enter Down Enter Enter \"";
+
+TEST_F(FileMenu, AnExistingTextFileIsReplacedOnlyOnYes) {
+  StandardGraph(1, 1);
+  PutCurve(1, 13, 1, 2, 1);
+  ASSERT_TRUE(ECRITASF("A:MESURES.ASF"));
+  const auto measured = Bytes("MESURES.ASF");
+  PutCurve(1, 151, 0, 2, 2);
+  // No: back to the name entry, where another name is typed.
+  Keys(std::string(kSaveAsf) + "mesures\" Enter \"n\" \"autre\" Enter");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_EQ(Bytes("MESURES.ASF"), measured);
+  ASSERT_TRUE(std::filesystem::exists(Path("AUTRE.ASF")));
+  EXPECT_TRUE(BarShows(Cp437("Courbe enregistrée : A:AUTRE.ASF")));
+  // The question names the file as it will be written.
+  Keys(std::string(kSaveAsf) + "mesures\" Enter");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_TRUE(BarShows(Cp437("Le fichier MESURES.ASF existe : le remplacer ? (O/N)")));
+  Keys(std::string(kSaveAsf) + "mesures\" Enter \"o\"");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_NE(Bytes("MESURES.ASF"), measured);
+  EXPECT_EQ(Bytes("MESURES.ASF"), Bytes("AUTRE.ASF"));
+}
+
+TEST_F(FileMenu, NamesAndTitlesThatCannotBeSavedAreRefusedAndTypedAgain) {
+  StandardGraph(1, 1);
+  const struct {
+    const char* keys;   // typed after the dialog
+    const char* file;   // what is written
+  } cases[] = {
+      {"\"titrage acetique\" Enter", "TITRAGEA.ASF"},  // a space takes no room, 8 kept
+      {"\"a b\" Enter", "AB.ASF"},
+      {"Enter \"x\" Enter", "X.ASF"},                   // empty: refused, then typed
+      {"\"éà\" Enter \"y\" Enter", "Y.ASF"},             // accented letters only: refused
+  };
+  for (const auto& k : cases) {
+    Keys(std::string("Enter Down Enter Enter ") + k.keys);
+    Run([] { FICHIERS(true, true); });
+    EXPECT_TRUE(std::filesystem::exists(Path(k.file))) << k.keys;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path(".ASF")));
+  EXPECT_FALSE(std::filesystem::exists(Path("TITRAGE .ASF")));
+
+  // An empty title is refused with a message; a title typed then is saved
+  // and the save names the archive and the graph's number.
+  Keys("Enter Enter Enter Enter");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_TRUE(BarShows(Cp437("Titre vide : tapez le titre du graphe, puis Entrée   Esc : abandon")));
+  EXPECT_EQ(ArchiveSize("A:"), -1);
+  Keys(std::string(kSaveArchive) + "  \" Enter \"essai\" Enter \"o\"");
+  Run([] { FICHIERS(true, true); });
+  ASSERT_EQ(ArchiveSize("A:"), 1);
+  EXPECT_TRUE(BarShows(Cp437("Graphe enregistré : A:fm1.sim n° 1")));
+  Keys(std::string(kSaveArchive) + "encore\" Enter");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_TRUE(BarShows(Cp437("Graphe enregistré : A:fm1.sim n° 2")));
+}
+
+TEST_F(FileMenu, SavingPromptsForANameNotForAListAndEscapeClearsIt) {
+  StandardGraph(1, 1);
+  Keys("Enter Enter Enter");  // save, archive, drive: the name entry waits
+  Run([] { FICHIERS(true, true); });
+  EXPECT_FALSE(BarShows(TML[37].view()));
+  EXPECT_TRUE(BarShows(Cp437("Tapez le titre du graphe (40 caractères au plus), puis Entrée   Esc : abandon")));
+  Keys("Enter Down Enter Enter Esc");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_TRUE(BarShows(LEGENDE.view()));
+  // Loading keeps the listing's prompt.
+  Keys(std::string(kSaveArchive) + "un\" Enter \"o\"");
+  Run([] { FICHIERS(true, true); });
+  Keys("Down Enter Enter Enter");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_TRUE(BarShows(TML[37].view()));
+}
+
+TEST_F(FileMenu, AMissingDirectoryIsNamedAndNothingIsCreated) {
+  StandardGraph(1, 1);
+  // The directory NOPE\ typed in the drive group, then a title.
+  Keys("Enter Enter \"NOPE\\\" Enter Enter \"essai\" Enter");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_TRUE(BarShows(Cp437("Le dossier A:NOPE\\ n'existe pas : rien n'est enregistré")));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_));
+  // Loading from it says the same, not that the archive is missing.
+  Keys("Down Enter Enter \"NOPE\\\" Enter Enter");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_TRUE(BarShows(Cp437("Le dossier A:NOPE\\ n'existe pas (une touche)")));
+}
+
+TEST_F(FileMenu, AHostFileNameLongerThanTheListingIsLoadedByItsWholeName) {
+  const std::string name = "mesures_du_mardi_matin_groupe_B_titrage_acide.ASF";
+  std::string lines = "2\r\n";
+  for (int k = 1; k <= 255; ++k) lines += (k <= 2 ? std::to_string(k) : "0") + "\r\n";
+  for (int k = 1; k <= 255; ++k) lines += (k <= 2 ? std::to_string(3 * k) : "0") + "\r\n";
+  WriteText(name, lines + "10\r\n2\r\nmardi\r\n");
+  NCR = 3;  // left by a family of curves
+  Keys("Down Enter Enter Enter Enter");
+  Run([] { FICHIERS(true, true); });
+  ASSERT_EQ(EXNCOURBE, 1);
+  EXPECT_EQ(LEGENDE, "mardi");
+  EXPECT_EQ(NCR, 1);
+}
+
+TEST_F(FileMenu, ATextFileOfTwoHundredFiftyPointsLoadsTheFirst248AndSaysSo) {
+  std::string lines = "250\r\n";
+  for (int k = 1; k <= 255; ++k) lines += (k <= 250 ? std::to_string(k) : "0") + "\r\n";
+  for (int k = 1; k <= 255; ++k) lines += (k <= 250 ? std::to_string(0.05 * k) : "0") + "\r\n";
+  WriteText("LONG.ASF", lines + "10\r\n2\r\nlong\r\n");
+  // Nothing held: .ASF, drive, first entry; the notice waits over the
+  // drawn graph for a key.
+  Keys("Down Enter Enter Enter");
+  Run([] { FICHIERS(true, true); });
+  ASSERT_EQ(EXNCOURBE, 1);
+  EXPECT_EQ(YEI[2][1], 248);
+  EXPECT_DOUBLE_EQ(XE[250][1], 248);
+  ASFLU read;
+  read.ANNONCES = 250;
+  EXPECT_TRUE(BarShows(AsfCutNotice(read, "LONG.ASF")));
+}
+
+// The printed table of a loaded graph lists its own 151 points, not the one
+// row of the titration computed before it, and no precipitate of that one.
+TEST_F(FileMenu, ThePrintedTableOfALoadedGraphHasTheRowsOfItsCurve) {
+  StandardGraph(1, 0);
+  PutCurve(1, 151, 0, 2, 1);
+  SmallSystem();
+  Keys(std::string(kSaveArchive) + "long\" Enter \"o\"");
+  Run([] { FICHIERS(true, true); });
+  // The last sweep: one point, a precipitate present there.
+  for (int r = 1; r <= 250; ++r) STRES[r][1] = 0;
+  STRES[3][1] = 0.001;
+  ACPT[3][1] = true;
+  NPR = 1;
+  EXNCOURBE = 0;
+  Keys("Enter Enter Enter Enter");
+  Run([] { FICHIERS(true, true); });
+  ASSERT_EQ(YEI[2][1], 151);
+  LPT1() = PrinterPort{};
+  LPT1().SetDestination({PrinterDestination::Kind::Raw, Path("lpt1.bin").string()});
+  PAR[2] = 4;
+  std::string error;
+  ASSERT_TRUE(LPT1().Open(error)) << error;
+  Run(PrintTable);
+  ASSERT_TRUE(LPT1().Close(error)) << error;
+  const std::string text(LPT1().bytes().begin(), LPT1().bytes().end());
+  LPT1().SetDestination({});
+  int rows = 0;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find("\r\n", start)) != std::string::npos; start = nl + 2) {
+    const std::string line = ToUtf8(text.substr(start, nl - start));
+    if (line.size() > 4 && line[2] >= '0' && line[2] <= '9' && line.find("│") == 3) {
+      ++rows;
+      EXPECT_TRUE(line.ends_with("│")) << line;  // no precipitate column
+    }
+    EXPECT_EQ(line.find("Prts"), std::string::npos) << line;
+  }
+  EXPECT_EQ(rows, 151);
 }
 
 class Placing : public FilesTest {

@@ -57,11 +57,26 @@ TEST_F(StartupTest, EachMissingFileIsReportedInOrder) {
   for (auto it = DataFiles().rbegin(); it != DataFiles().rend(); ++it, --k) {
     fs::remove(dir_ / it->file);
     Restart();
-    EXPECT_EQ(Run(INITIALISE), 0);
+    EXPECT_EQ(Run(INITIALISE), 2);  // a start that cannot go on is an error
     std::string line = expected[k - 1];
     EXPECT_EQ(Row(1).substr(0, line.size()), line);
     EXPECT_EQ(Row(1).find_first_not_of(' ', line.size()), std::string::npos);
     EXPECT_EQ(Row(2), std::string(80, ' '));
+  }
+}
+
+TEST_F(StartupTest, ADirectoryInPlaceOfADataFileIsSaidAsSuch) {
+  for (const char* name : {"pks.fic", "conf.fic", "mesl.fic"}) {
+    SCOPED_TRACE(name);
+    const fs::path saved = dir_ / "saved";
+    fs::rename(dir_ / name, saved);
+    fs::create_directory(dir_ / name);
+    Restart();
+    EXPECT_EQ(Run(INITIALISE), 2);
+    EXPECT_NE(Row(1).find(" illisible (c'est un dossier)"), std::string::npos) << Row(1);
+    EXPECT_EQ(Row(1).find("absent"), std::string::npos) << Row(1);
+    fs::remove(dir_ / name);
+    fs::rename(saved, dir_ / name);
   }
 }
 

@@ -3,7 +3,7 @@
 // wide ranges; totals from 1e-8 to 1 mol/l; V0 and Vmax from 1 to 100 ml),
 // each solved along a titration as the sweep does it: every value the solver
 // stores is finite, the mass balances hold to 1e-9 relative at a converged
-// point, and a point that does not converge says so. Shared by the suite
+// point, every point converges, and one that does not says so. Shared by the suite
 // (a few hundred systems) and tools/bench (1e5).
 #pragma once
 
@@ -32,7 +32,10 @@ struct Stats {
   std::vector<std::string> faults;  // the first few, with the seed to replay them
   long systems_with_failures = 0;
 
-  bool sound() const { return refused == 0 && non_finite == 0 && unbalanced == 0 && unreported == 0; }
+  // Every point has an equilibrium: one not found is a fault too.
+  bool sound() const {
+    return refused == 0 && not_converged == 0 && non_finite == 0 && unbalanced == 0 && unreported == 0;
+  }
 };
 
 inline double Uniform(std::mt19937_64& rng, double lo, double hi) {

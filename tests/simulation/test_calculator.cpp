@@ -325,6 +325,14 @@ TEST_F(CalculatorTest, BadInputExitsWithTwoNamingTheField) {
        R"({"constituents": [{"name": "A-", "pKa": [4.8]}], "PCINI": {"A-": 0.1}, "PHTAMPON": 15})", "", "PHTAMPON"},
       {"buffer pH of 0", R"({"constituents": [{"name": "A-", "pKa": [4.8]}], "PCINI": {"A-": 0.1}, "PHTAMPON": 0})",
        "", "PHTAMPON"},
+      {"malformed JSON said in French", "{\"V0\": 1,\n \"Vmax\": [1, 2}", "",
+       "JSON mal formé, ligne 2, colonne 15 : trouvé '}' ; attendu : ']'"},
+      {"cut JSON", "{\"constituents\": [", "", "ligne 1, colonne 19 : trouvé la fin du texte ; attendu : une valeur"},
+      {"seventh constituent refused as it is read", "{\"constituents\": [" + seven + "]}", "",
+       "constituents : plus de 6 constituants"},
+      {"seventh product", R"({"beaker": [["NaCl", 0.1], ["NaCl", 0.1], ["NaCl", 0.1], ["NaCl", 0.1], ["NaCl", 0.1],
+                                             ["NaCl", 0.1], ["NaCl", 0.1]]})",
+       "", "beaker : plus de 6 produits"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.what);
@@ -332,6 +340,111 @@ TEST_F(CalculatorTest, BadInputExitsWithTwoNamingTheField) {
     EXPECT_EQ(o.code, 2);
     EXPECT_NE(o.err.find(c.field), std::string::npos) << o.err;
     EXPECT_TRUE(o.rows.empty());
+  }
+}
+
+// Values outside what the model accepts (the ranges of the program's
+// screens and databases) are refused, naming the field, rather than solved
+// into a pH of -300 or a "pas de convergence".
+TEST_F(CalculatorTest, AbsurdValuesAreRefusedNamingTheField) {
+  auto explicit_with = [](const std::string& members) {
+    return R"({"constituents": [{"name": "A-", "pKa": [4.8]}, {"name": "M2+"}], )" + members + "}";
+  };
+  const Bad cases[] = {
+      {"concentration 1e300", explicit_with(R"("PCINI": {"A-": 1e300})"), "", "PCINI[\"A-\"] : concentration 1e+300 hors de 0..20 mol/l"},
+      {"strong acid 1e300", explicit_with(R"("PCINI": {"H+": 1e300})"), "", "PCINI[\"H+\"] : bilan de protons"},
+      {"strong base 1e300", explicit_with(R"("PCTIT": {"HO-": 1e300})"), "", "PCTIT[\"HO-\"]"},
+      {"V0 1e300", explicit_with(R"("V0": 1e300)"), "", "V0 : 1e+300 hors de 0..1000 ml"},
+      {"Vmax 1e300", explicit_with(R"("Vmax": 1e300)"), "", "Vmax : 1e+300 hors de 0..1000 ml"},
+      {"pKa 1e308", R"({"constituents": [{"name": "A-", "pKa": [1e308]}]})", "", "constituents[0].pKa[0] : 1e+308 hors de 0..26"},
+      {"PKI 1e308", explicit_with(R"("PKI": 1e308)"), "", "PKI : 1e+308 hors de 0..20"},
+      {"log beta 1e308",
+       explicit_with(R"("complexes": [{"log_beta": 1e308, "stoichiometry": {"M2+": 1, "A-": 1}}])"), "",
+       "complexes[0].log_beta : 1e+308 hors de -5..120"},
+      {"log beta -6", explicit_with(R"("complexes": [{"log_beta": -6, "stoichiometry": {"M2+": 1, "A-": 1}}])"), "",
+       "complexes[0].log_beta"},
+      {"pKs 1e308", explicit_with(R"("precipitates": [{"pKs": 1e308, "stoichiometry": {"M2+": 1, "A-": 2}}])"), "",
+       "precipitates[0].pKs : 1e+308 hors de -5..60"},
+      {"product concentration 1e300", R"({"beaker": [["NaCl", 1e300]]})", "", "beaker[0][1] : concentration"},
+      {"catalogue V0 1e300", R"({"beaker": [["NaCl", 0.1]], "V0": 1e300})", "", "V0 : 1e+300"},
+      {"catalogue PKI 1e308", R"({"beaker": [["NaCl", 0.1]], "PKI": 1e308})", "", "PKI : 1e+308"},
+      {"sweep increment of a pKa",
+       explicit_with(R"("PCINI": {"A-": 0.1}, "sweep": {"y1": {"quantity": "pH"}, "increments": {"DPKA": {"A-": [1e308]}}})"),
+       "--sweep --runs 2", "increments.DPKA[\"A-\"][0] : 1e+308 hors de -10..10"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = Run(c.json, c.args);
+    EXPECT_EQ(o.code, 2);
+    EXPECT_NE(o.err.find(c.field), std::string::npos) << o.err;
+    EXPECT_TRUE(o.rows.empty());
+  }
+  // At the edges of the ranges the system is solved.
+  Outcome edge = Run(explicit_with(R"("PCINI": {"A-": 20, "H+": 20}, "V0": 1000, "Vmax": 1000, "PKI": 19.9,
+      "complexes": [{"log_beta": 119, "stoichiometry": {"M2+": 1, "A-": 1}}])"), "--v 0:1000:500");
+  EXPECT_EQ(edge.code, 0) << edge.err;
+}
+
+// What cannot be a system file is refused before it is read whole: a
+// directory, a file above a megabyte, and lists longer than anything the
+// model holds (200,000 objects took seconds through the library's
+// callback parser).
+TEST_F(CalculatorTest, FilesThatCannotBeSystemsAreRefusedAtOnce) {
+  auto run_path = [](const std::string& path) {
+    const std::string cmd = std::string(KX_BUILD_DIR) + "/kemitrax-calc '" + path + "' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int status = pclose(p);
+    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, out);
+  };
+  auto [dir_code, dir_says] = run_path(dir_);
+  EXPECT_EQ(dir_code, 2);
+  EXPECT_NE(dir_says.find("fichier illisible (c'est un dossier)"), std::string::npos) << dir_says;
+
+  std::string objects = "[";
+  for (int k = 0; k < 200000; ++k) objects += k ? ",{}" : "{}";
+  objects += "]";
+  Outcome many = Run(objects);
+  EXPECT_EQ(many.code, 2);
+  EXPECT_NE(many.err.find("plus de 64 éléments"), std::string::npos) << many.err;
+  Outcome many_constituents = Run(R"({"constituents": )" + objects + "}");
+  EXPECT_NE(many_constituents.err.find("constituents : plus de 6 constituants"), std::string::npos)
+      << many_constituents.err;
+
+  Outcome big = Run(R"({"constituents": [], "V0": 10)" + std::string(1 << 20, ' ') + "}");
+  EXPECT_EQ(big.code, 2);
+  EXPECT_NE(big.err.find("fichier trop grand"), std::string::npos) << big.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Sweeps whose points the solver once lost: copper and sulfide at exact
+// stoichiometry (its first point, 2 smallest steps in, was printed although
+// it had not converged) and mercury with sulfide (four points dropped
+// without a word). Every point is now solved, and each row is what --v
+// gives at the same volume.
+TEST_F(CalculatorTest, SweepPointsAreEachAConvergedSolution) {
+  for (const char* metal : {"Cu2+", "Hg2+"}) {
+    SCOPED_TRACE(metal);
+    const std::string system = std::string(R"({"beaker": [[")") + metal +
+                               R"(", 1e-3], ["Na2S", 1e-3]], "burette": [["NaOH", 0.1]], "V0": 10, "Vmax": 20})";
+    Outcome sweep = Run(system, "--sweep");
+    EXPECT_EQ(sweep.code, 0) << sweep.err;
+    EXPECT_EQ(sweep.err, "");
+    ASSERT_GT(sweep.rows.size(), 60u);
+    EXPECT_EQ(sweep.rows[0], "v (ml),pH");
+    for (std::size_t r : {std::size_t{1}, std::size_t{2}, sweep.rows.size() / 2, sweep.rows.size() - 1}) {
+      auto cells = Cells(sweep.rows[r]);
+      ASSERT_EQ(cells.size(), 2u) << sweep.rows[r];
+      Outcome point = Run(system, "--v " + cells[0] + ":" + cells[0] + ":1");
+      ASSERT_EQ(point.code, 0) << point.err;
+      ASSERT_EQ(point.rows.size(), 2u);
+      EXPECT_NEAR(std::stod(Cells(point.rows[1])[1]), std::stod(cells[1]), 1e-6) << "row " << r;
+    }
   }
 }
 

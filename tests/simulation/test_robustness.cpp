@@ -83,6 +83,55 @@ TEST(Robustness, RandomSystemsConverge) {
   EXPECT_EQ(total.points, 300 * 30);
 }
 
+// A metal and a ligand at exact stoichiometry with a very insoluble solid
+// (pKs 43 to 50): the solid holds all but 1e-24 of totals far larger, so
+// the balances say nothing of the free concentrations below their
+// rounding, and both methods used to wander there until their limits. The
+// first case keeps the digits of the random system it came from.
+TEST(Robustness, MetalAndLigandAtExactStoichiometry) {
+  auto stoichiometric = [](std::vector<double> pka, std::vector<ReactionSpec> complexes, double pks, double c,
+                           const char* titrant, double ct, double vmax) {
+    SystemSpec s;
+    s.constituents = {{"M", {}}, {"L", std::move(pka)}};
+    s.complexes = std::move(complexes);
+    s.precipitates = {{pks, {{"M", 1}, {"L", 1}}}};
+    s.beaker = {{"M", c}, {"L", c}};
+    s.burette = {{titrant, ct}};
+    s.Vmax = vmax;
+    return s;
+  };
+  struct Case {
+    const char* what;
+    SystemSpec spec;
+  };
+  const Case cases[] = {
+      {"pKs 47.9, diacid ligand, by a strong acid",
+       stoichiometric({2.1215832752840056, 6.1366329399951942}, {}, 47.884963548746995, 0.008310786397537448, "H+",
+                      0.94014940431810246, 15.177150173006295)},
+      {"pKs 43, hydroxo complexes, by a strong acid",
+       stoichiometric({1.41},
+                      {{18.4, {{"M", 1}, {"HO-", 1}}}, {14.92, {{"M", 1}, {"HO-", 2}}}, {14.51, {{"M", 1}, {"HO-", 3}}}},
+                      42.97, 0.000988, "H+", 0.003986, 15.25)},
+      {"pKs 49.6, ligand and hydroxo complexes, by a strong base",
+       stoichiometric({},
+                      {{5.33, {{"M", 1}, {"HO-", 1}}},
+                       {6.2, {{"M", 1}, {"L", 2}}},
+                       {10.15, {{"M", 1}, {"L", 3}}},
+                       {18.62, {{"M", 1}, {"HO-", 4}}}},
+                      49.58, 0.000129, "HO-", 0.112, 22.56)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetState();
+    ASSERT_TRUE(testsys::Prepare(c.spec));
+    g_state.simulation.init = true;
+    EXPECT_TRUE(SolveAt(0).converged()) << "before the first drop";
+    const TitrationCount count = testsys::TitrateAndCheck(63);
+    EXPECT_EQ(count.failed, 0);
+    EXPECT_EQ(count.unsound, 0);
+  }
+}
+
 // The second method alone at every point the stepwise method solved,
 // started from the previous point's solution as the solver starts it (its
 // precipitates first in the set): the same precipitates and every balance

@@ -16,7 +16,14 @@ TEST(SolverProperty, RandomSystemsStoreOnlyFiniteBalancedValuesAndReportFailures
   // buffer, 408 with three solids), and solids holding far more protons
   // than the proton total (1208).
   for (std::uint64_t seed : {408u, 1156u, 1208u}) property::RunSystem(seed, 24, st);
+  // Kept from 10^6 systems: equilibria both methods missed, from scratch,
+  // on species of high powers (a hexamer of log beta 35 at 1 mol/l, a
+  // pentamer of log beta 39) whose bend kept the line search to a
+  // thousandth of each step (460425 has no precipitate at all).
+  for (std::uint64_t seed : {122414u, 314010u, 460425u, 782476u}) property::RunSystem(seed, 24, st);
   property::Print(st, stdout);
+  EXPECT_TRUE(st.sound());
+  EXPECT_EQ(st.not_converged, 0);
   EXPECT_EQ(st.refused, 0);
   EXPECT_EQ(st.non_finite, 0);
   EXPECT_EQ(st.unreported, 0);
