@@ -283,7 +283,12 @@ bool LoadCatalogueForm(const System& system, const Catalogue* catalogue, Workspa
   for (auto& n : w.constituents) n = "           ";
   if (!(std::isfinite(system.V0) && system.V0 > 0)) return no.Set("V0 : le volume initial doit être positif");
   if (!(std::isfinite(system.Vmax) && system.Vmax > 0)) return no.Set("Vmax : le volume maximal doit être positif");
-  if (!(std::isfinite(system.pKi) && system.pKi > 0)) return no.Set("PKI : valeur invalide");
+  using R = ModelRanges;
+  if (!(system.V0 <= R::kMaxVolume_ml)) return no.Set("V0 : " + OutOfRange(system.V0, 0, R::kMaxVolume_ml, " ml"));
+  if (!(system.Vmax <= R::kMaxVolume_ml))
+    return no.Set("Vmax : " + OutOfRange(system.Vmax, 0, R::kMaxVolume_ml, " ml"));
+  if (!(system.pKi > 0 && system.pKi < R::kMaxPki))
+    return no.Set("PKI : " + OutOfRange(system.pKi, 0, R::kMaxPki) + " (exclus)");
   m.VO = system.V0;
   m.VM = system.Vmax;
   m.PKI = system.pKi;
@@ -302,6 +307,8 @@ bool LoadCatalogueForm(const System& system, const Catalogue* catalogue, Workspa
       const double cc = list[k].concentration;
       if (!std::isfinite(cc)) return no.Set(field + "[1] : nombre non fini");
       if (!(cc > 0)) return no.Set(field + "[1] : la concentration doit être positive");
+      if (!(cc <= ModelRanges::kMaxConcentration))
+        return no.Set(field + "[1] : concentration " + OutOfRange(cc, 0, ModelRanges::kMaxConcentration, " mol/l"));
       const int e = FindProduct(data, list[k].name);
       if (e == 0) return no.Set(field + " : produit inconnu \"" + list[k].name + "\" (voir kemitrax-calc --catalogue)");
       if (model.products_.size() >= 6) return no.Set(field + " : plus de 6 produits");
@@ -339,7 +346,7 @@ bool LoadModel(const System& system, const Catalogue* catalogue, Workspace& w, R
   if (spec.buffer && !(spec.buffer_pH > 0 && spec.buffer_pH < 14))
     return no.Set("PHTAMPON : le pH du tampon doit être entre 0 et 14 (exclus)");
   std::string error;
-  if (!BuildModel(spec, w.model, w.constituents, error)) return no.Set(error);
+  if (!BuildModel(spec, w.model, w.constituents, error) || !CheckModelRanges(spec, error)) return no.Set(error);
   NameSpecies(w.model, w.constituents, w.names);
   return true;
 }
@@ -375,7 +382,16 @@ bool ReadSlot(Workspace& w, const Axis& axis, const std::string& field, int slot
 
 bool ReadIncrements(Workspace& w, const Increments& inc, Refusal& no) {
   ChemicalModel& m = w.model;
-  if (!std::isfinite(inc.V0) || !std::isfinite(inc.Vmax)) return no.Set("increments.DVO : nombre non fini");
+  // As the calculator bounds them: volumes, concentrations, constants.
+  constexpr double kConstant = 10;
+  auto bounded = [&no](double d, const std::string& field, double limit) {
+    if (!std::isfinite(d)) return no.Set(field + " : nombre non fini");
+    if (!(std::fabs(d) <= limit)) return no.Set(field + " : " + OutOfRange(d, -limit, limit));
+    return true;
+  };
+  if (!bounded(inc.V0, "increments.DVO", ModelRanges::kMaxVolume_ml) ||
+      !bounded(inc.Vmax, "increments.DVM", ModelRanges::kMaxVolume_ml))
+    return false;
   m.DVO = inc.V0;
   m.DVM = inc.Vmax;
   for (int table = 0; table < 2; ++table) {
@@ -386,7 +402,7 @@ bool ReadIncrements(Workspace& w, const Increments& inc, Refusal& no) {
       const std::string where = field + "[\"" + name + "\"]";
       const int comp = ComponentOf(m, w.constituents, name);
       if (comp == 0) return no.Set(where + " : composant inconnu");
-      if (!std::isfinite(d)) return no.Set(where + " : nombre non fini");
+      if (!bounded(d, where, ModelRanges::kMaxConcentration)) return false;
       if (comp < 0)
         target[1] -= d;  // hydroxide: the proton balance, negated
       else
@@ -401,16 +417,16 @@ bool ReadIncrements(Workspace& w, const Increments& inc, Refusal& no) {
     if (static_cast<int>(list.size()) > m.PNPK[k])
       return no.Set(where + " : une liste d'au plus " + std::to_string(m.PNPK[k]) + " nombres est attendue");
     for (std::size_t n = 0; n < list.size(); ++n) {
-      if (!std::isfinite(list[n])) return no.Set(where + "[" + std::to_string(n) + "] : nombre non fini");
+      if (!bounded(list[n], where + "[" + std::to_string(n) + "]", kConstant)) return false;
       m.DPKA[k][static_cast<int>(n) + 1] = list[n];
     }
   }
-  auto put = [&no](const char* name, const std::vector<double>& list, int count, auto& target) {
+  auto put = [&no, &bounded](const char* name, const std::vector<double>& list, int count, auto& target) {
     const std::string field = std::string("increments.") + name;
     if (static_cast<int>(list.size()) > count)
       return no.Set(field + " : une liste d'au plus " + std::to_string(count) + " nombres est attendue");
     for (std::size_t n = 0; n < list.size(); ++n) {
-      if (!std::isfinite(list[n])) return no.Set(field + "[" + std::to_string(n) + "] : nombre non fini");
+      if (!bounded(list[n], field + "[" + std::to_string(n) + "]", kConstant)) return false;
       target[static_cast<int>(n) + 1] = list[n];
     }
     return true;
@@ -510,7 +526,9 @@ bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no)
   const std::string x_name = NameToUtf8(Compact(kTitles[w.choice.CHCOURBE[3] - 1]));
   for (int r = 1; r <= request.runs; ++r) {
     if (!computation.Run(r))
-      return no.Set("le calcul n'a pas pu être mené jusqu'au bout (volumes initial et final positifs ?)");
+      return no.Set(w.sweep.failures > 0
+                        ? "pas de convergence aux premiers volumes : la titration ne peut pas commencer"
+                        : "le calcul n'a pas pu être mené jusqu'au bout (volumes initial et final positifs ?)");
     Run run;
     run.x_name = x_name;
     const int first = w.sweep.run_first[r], count = w.sweep.run_count[r];
@@ -536,6 +554,8 @@ bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no)
     }
     result.runs.push_back(std::move(run));
   }
+  result.failures = w.sweep.failures;
+  for (int k = 1; k <= std::min<int>(w.sweep.failures, 8); ++k) result.failed_volumes.push_back(w.sweep.failed_v[k]);
   return true;
 }
 

@@ -227,6 +227,10 @@ struct Result {
   bool ok = false;
   std::string error;      // French, when !ok
   std::vector<Run> runs;  // one per run of the family
+  // Adaptive steps: volumes where no solve converged, even from scratch
+  // (left out of the runs; at most the first 8 of them), and their number.
+  std::vector<double> failed_volumes;
+  int failures = 0;
 };
 
 // The titration of the system. The catalogue is needed for the catalogue

@@ -97,7 +97,10 @@ TEST_P(SweepLibraryTest, GivesThePointsOfTheProgramsSweep) {
       ASSERT_EQ(static_cast<int>(run.points.size()), Points(first)) << "run " << r;
       for (int k = 1; k <= Points(first); ++k) {
         const titration::Point& p = run.points[static_cast<std::size_t>(k - 1)];
-        EXPECT_TRUE(SameBits(p.v, STRES[k + 2][1])) << "run " << r << " point " << k;
+        // STRES holds the volumes of the last run only.
+        if (r == sweep.runs_done) {
+          EXPECT_TRUE(SameBits(p.v, STRES[k + 2][1])) << "run " << r << " point " << k;
+        }
         EXPECT_TRUE(SameBits(p.x, XE[k + 2][first])) << "run " << r << " point " << k;
         for (int i = 0; i < count; ++i)
           EXPECT_TRUE(SameBits(p.values[static_cast<std::size_t>(i)], YE[k + 2][first + i]))

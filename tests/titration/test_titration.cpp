@@ -169,6 +169,11 @@ std::vector<RefusalCase> Refusals() {
   }
   {
     System s = AmmoniaByAcid();
+    s.Vmax = 2000;
+    add("volume beyond the screens' range", s, ph, "Vmax : 2000 hors de 0..1000 ml");
+  }
+  {
+    System s = AmmoniaByAcid();
     s.buffer_pH = 14;
     add("buffer out of range", s, ph, "PHTAMPON :");
   }
@@ -196,6 +201,10 @@ std::vector<RefusalCase> Refusals() {
   r = ph;
   r.increments.pks = {1};
   add("pKs increment without precipitate", AmmoniaByAcid(), r, "increments.DPKS :");
+  r = ph;
+  r.increments.log_beta = {};
+  r.increments.pka = {{"NH3", {11}}};
+  add("pKa increment beyond 10", AmmoniaByAcid(), r, "increments.DPKA[\"NH3\"][0] : 11 hors de -10..10");
   r = ph;
   r.volumes = Volumes::List({1, 21});
   add("volume beyond Vmax", AmmoniaByAcid(), r, "volumes[1] :");
