@@ -15,10 +15,9 @@
 #include "simulation/program_solver.h"
 
 namespace kx {
+namespace {
 
 void RedrawGraph();
-
-namespace {
 
 constexpr int kRows = 250;
 constexpr int kCurves = 20;
@@ -150,6 +149,8 @@ void DrawNewRows() {
   st.drawn = static_cast<integer>(last);
 }
 
+namespace {
+
 // The held graph drawn again on the axes in use (after the axes widened).
 void RedrawGraph() {
   const int held = std::clamp<int>(EXNCOURBE, 0, kCurves);
@@ -177,6 +178,8 @@ void RedrawGraph() {
   if (held > 0) DrawBars(4, points(EXNCOURBE) + 2, EXNCOURBE);
   MESGR(LEGENDE);
 }
+
+}  // namespace
 
 void Rescale() {
   SweepComputation(ProgramTables()).WidenAxes();

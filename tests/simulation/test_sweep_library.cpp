@@ -79,34 +79,32 @@ std::vector<SameSweepCase> Cases() {
 class SweepLibraryTest : public SweepTest, public ::testing::WithParamInterface<SameSweepCase> {};
 
 TEST_P(SweepLibraryTest, GivesThePointsOfTheProgramsSweep) {
-  {
-    const SameSweepCase& c = GetParam();
-    SCOPED_TRACE(c.what);
-    Load(c.system());
-    std::string error, csv;
-    ASSERT_TRUE(ApplySweepChoice(c.choice, c.request.runs, error)) << error;
-    ASSERT_TRUE(SweepCsv(csv, error)) << error;
+  const SameSweepCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  Load(c.system());
+  std::string error, csv;
+  ASSERT_TRUE(ApplySweepChoice(c.choice, c.request.runs, error)) << error;
+  ASSERT_TRUE(SweepCsv(csv, error)) << error;
 
-    const titration::Result res = titration::Compute(AsSystem(c.system()), c.request);
-    ASSERT_TRUE(res.ok) << res.error;
-    ASSERT_EQ(static_cast<int>(res.runs.size()), sweep.runs_done);
-    for (int r = 1; r <= sweep.runs_done; ++r) {
-      const auto& run = res.runs[static_cast<std::size_t>(r - 1)];
-      const int first = sweep.run_first[r], count = sweep.run_count[r];
-      ASSERT_EQ(static_cast<int>(run.curves.size()), count);
-      ASSERT_EQ(static_cast<int>(run.points.size()), Points(first)) << "run " << r;
-      for (int k = 1; k <= Points(first); ++k) {
-        const titration::Point& p = run.points[static_cast<std::size_t>(k - 1)];
-        // STRES holds the volumes of the last run only.
-        if (r == sweep.runs_done) {
-          EXPECT_TRUE(SameBits(p.v, STRES[k + 2][1])) << "run " << r << " point " << k;
-        }
-        EXPECT_TRUE(SameBits(p.x, XE[k + 2][first])) << "run " << r << " point " << k;
-        for (int i = 0; i < count; ++i)
-          EXPECT_TRUE(SameBits(p.values[static_cast<std::size_t>(i)], YE[k + 2][first + i]))
-              << "run " << r << " point " << k << " curve " << i;
-        for (int q = 1; q <= NPR; ++q) EXPECT_EQ(p.precipitates[static_cast<std::size_t>(q - 1)], ACPT[k + 2][q]);
+  const titration::Result res = titration::Compute(AsSystem(c.system()), c.request);
+  ASSERT_TRUE(res.ok) << res.error;
+  ASSERT_EQ(static_cast<int>(res.runs.size()), sweep.runs_done);
+  for (int r = 1; r <= sweep.runs_done; ++r) {
+    const auto& run = res.runs[static_cast<std::size_t>(r - 1)];
+    const int first = sweep.run_first[r], count = sweep.run_count[r];
+    ASSERT_EQ(static_cast<int>(run.curves.size()), count);
+    ASSERT_EQ(static_cast<int>(run.points.size()), Points(first)) << "run " << r;
+    for (int k = 1; k <= Points(first); ++k) {
+      const titration::Point& p = run.points[static_cast<std::size_t>(k - 1)];
+      // STRES holds the volumes of the last run only.
+      if (r == sweep.runs_done) {
+        EXPECT_TRUE(SameBits(p.v, STRES[k + 2][1])) << "run " << r << " point " << k;
       }
+      EXPECT_TRUE(SameBits(p.x, XE[k + 2][first])) << "run " << r << " point " << k;
+      for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(SameBits(p.values[static_cast<std::size_t>(i)], YE[k + 2][first + i]))
+            << "run " << r << " point " << k << " curve " << i;
+      for (int q = 1; q <= NPR; ++q) EXPECT_EQ(p.precipitates[static_cast<std::size_t>(q - 1)], ACPT[k + 2][q]);
     }
   }
 }
