@@ -7,8 +7,12 @@
 namespace kx {
 
 // Constant-initialised (no start-up code): the tools started once per curve
-// would otherwise pay for building it at every start.
-constinit Globals g_state;
+// would otherwise build it at every start. The browser build's C++ library
+// has no constant-initialisable vector, and a page starts once.
+#ifndef KX_WASI
+constinit
+#endif
+    Globals g_state;
 
 void ResetState() {
   // Built on the heap: the object is several hundred kilobytes.
