@@ -12,8 +12,8 @@
 //   sys.model.burette = {{"H+", 0.1}};
 //   sys.V0 = 10; sys.Vmax = 20;
 //   // ...or catalogue products by name, with the catalogue passed in:
-//   //   sys.form = Form::Catalogue; sys.products.beaker = {{"ammoniac", 0.1}};
-//   //   auto cat = Catalogue::FromDirectory("/usr/share/kemitrax", error);
+//   //   sys.form = Form::Catalogue; sys.products.beaker = {{"NH3", 0.1}};
+//   //   auto cat = Catalogue::FromDirectory(program_dir, error);  // fic1.fic, pka.fic, pks.fic
 //   kx::titration::Request req;                     // pH against v, adaptive steps
 //   req.y1 = {Quantity::pH, {}};
 //   kx::titration::Result res = kx::titration::Compute(sys, req, &cat);
