@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "platform/system.h"
+#include "printing/bar_text.h"
 #include "printing/printer_output.h"
 #include "printing/serial_device.h"
 
@@ -261,7 +262,8 @@ std::string BadConfiguration(int& baud_code, int& parity_code) {
 // while: Esc gives the plot up, another key waits again.
 bool Stalled(int port) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "Le traceur ne répond pas (COM%d) : Échap pour abandonner", port);
+  std::snprintf(buf, sizeof buf, "Le traceur ne répond pas (COM%d) : une touche pour réessayer, Esc pour abandonner",
+                port);
   MESGR(Cp437(buf));
   char key = CAR();
   CH = key;
@@ -341,8 +343,10 @@ void TRACEUR() {
   std::string done;
   if (PS().abort) done = "Tracé interrompu (" + port + ")";
   else done = "Tracé terminé (" + port + ")";
-  if (!written.empty()) done += " - " + written;
-  MESGR(Cp437(done));
+  // Output the line could not keep: its reason alone, not "terminé".
+  if (AuxLine(p.file).Lost() && !PS().abort) done = written;
+  else if (!written.empty()) done += " - " + written;
+  MESGR(FitMessageBar(Cp437(done)));
 }
 
 }  // namespace kx

@@ -334,7 +334,7 @@ TEST_F(PlotterTest, StallMessageNamesThePort) {
   bool shown = false;
   // The message is on the bar while the plot waits for a key.
   WaitHook hook(presenter(), [&](Machine&) {
-    shown = shown || BarShows(Cp437("Le traceur ne répond pas (COM2) : Échap pour abandonner"));
+    shown = shown || BarShows(Cp437("Le traceur ne répond pas (COM2) : une touche pour réessayer, Esc pour abandonner"));
   });
   M().SetPresenter(&hook);
   Keys("Esc");
