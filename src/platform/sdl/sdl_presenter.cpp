@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -468,6 +469,44 @@ void SdlPresenter::PollInput(Machine& m) {
   p.Pump(0);
   p.DrawIfDue(m);
   p.Hand(m);
+}
+
+void SdlPresenter::WaitForInput(Machine& m, int fd, std::uint32_t ms) {
+  Impl& p = *impl_;
+  if (!p.window) return p.ReportOpenFailure();
+  if (p.quitting) Halt(0);
+  p.machine = &m;
+  p.Pump(0);
+  p.Hand(m);
+  if (!m.keys.empty()) return;
+  // One picture of what was drawn before the wait; a redraw that is not due
+  // yet is owed and made once, not repeated while nothing changes.
+  const std::uint64_t drawn_at = p.last_draw_ms;
+  p.DrawIfDue(m);
+  bool owed = p.last_draw_ms == drawn_at;
+  const std::uint64_t deadline = p.Now() + ms;
+  for (;;) {
+    const std::uint64_t now = p.Now();
+    if (now >= deadline) break;
+    const int slice = static_cast<int>(std::min<std::uint64_t>(deadline - now, kFrameMs));
+    if (fd >= 0) {
+      // The line wakes the wait at once; the window is looked at between slices.
+      pollfd pf{fd, POLLIN, 0};
+      const bool readable = ::poll(&pf, 1, slice) > 0 && (pf.revents & POLLIN);
+      p.Pump(0);
+      if (readable) break;
+    } else {
+      p.Pump(slice);
+    }
+    p.Hand(m);
+    if (!m.keys.empty()) break;
+    if (owed && p.Now() - p.last_draw_ms >= static_cast<std::uint64_t>(kFrameMs)) {
+      p.Draw(m);
+      owed = false;
+    }
+  }
+  p.Hand(m);
+  if (owed) p.DrawIfDue(m);
 }
 
 std::uint64_t SdlPresenter::NowMs() { return impl_->Now(); }
