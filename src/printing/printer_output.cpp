@@ -9,6 +9,7 @@
 #include "graphics/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
+#include "printing/bar_text.h"
 
 namespace kx {
 namespace {
@@ -42,7 +43,7 @@ void PrinterWrite(std::string_view bytes) {
   if (port.Failed()) return;
   if (!port.Write(bytes)) {
     print_state.abort = true;
-    MESGR(port.error());
+    MESGR(FitMessageBar(port.error()));
   }
 }
 
@@ -51,17 +52,34 @@ void PrinterLine(std::string_view text) {
   PrinterWrite("\r\n");
 }
 
+bool PrinterNotReady() {
+  MESGR(TML[6]);
+  if (ReadKey() == key::ESC) {
+    print_state.abort = true;
+    return false;
+  }
+  MESGR(LEGENDE);
+  return true;
+}
+
 void PrinterLineFeed() {
   do {
     print_state.line_feed_failure = false;
     LPT1().Retry();
     LPT1().Write("\r\n");
+    if (print_state.abort) {
+      // Given up while the printer's own wait asked (PrinterNotReady).
+      print_state.line_feed_failure = true;
+      MESGR(FitMessageBar(LPT1().error()));
+      break;
+    }
     if (LPT1().Failed() || PAR[2] == 0) {
       print_state.line_feed_failure = true;
       MESGR(PAR[2] == 0 ? std::string_view(Cp437("Aucune imprimante n'est déclarée dans conf.fic : Esc pour abandonner"))
                         : TML[6].view());
       if (ReadKey() == key::ESC) print_state.abort = true;
-      MESGR(LEGENDE);
+      if (print_state.abort) MESGR(Cp437("Impression abandonnée"));
+      else MESGR(LEGENDE);
     }
   } while (!print_state.abort && print_state.line_feed_failure);
 }

@@ -1,5 +1,8 @@
 // The printed table of values and the printer-tested line feed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +13,8 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
+#include "platform/system.h"
+#include "printing/bar_text.h"
 #include "printing/print_menu.h"
 #include "printing/printer_output.h"
 #include "printing_fixture.h"
@@ -171,9 +176,10 @@ TEST_F(Table, ADestinationThatCannotBeWrittenIsNamedAndNothingIsLost) {
     std::string message;
   } cases[] = {
       {{PrinterDestination::Kind::Pdf, "/nonexistent/dir/p-%d.pdf"}, "", "Imprimante : impossible d'ouvrir /nonexistent/dir/p-1.pdf"},
-      {{PrinterDestination::Kind::Raw, "/"}, "", "Imprimante : impossible d'ouvrir /"},
+      {{PrinterDestination::Kind::Raw, "/"}, "", "Imprimante : impossible d'ouvrir / (c'est un dossier)"},
       // The failed line feed asks for a retry first; Esc gives up.
-      {{PrinterDestination::Kind::Raw, "/dev/full"}, " Esc", "Imprimante : erreur d'écriture sur /dev/full"},
+      {{PrinterDestination::Kind::Raw, "/dev/full"}, " Esc",
+       "Imprimante : erreur d'écriture sur /dev/full (plus de place sur le disque)"},
   };
   for (const Case& k : cases) {
     LPT1().SetDestination(k.dest);
@@ -183,6 +189,68 @@ TEST_F(Table, ADestinationThatCannotBeWrittenIsNamedAndNothingIsLost) {
     EXPECT_EQ(EXNCOURBE, 1);
     EXPECT_FALSE(LPT1().IsOpen());
   }
+}
+
+// A raw destination that takes nothing (a FIFO nobody opened, or whose
+// reader stopped reading) never blocks the program: after 5 s of the clock
+// the bar says the printer is not ready, a key tries again, Esc abandons.
+TEST_F(Table, ARawPrinterThatTakesNothingIsNotReadyWithinTheBound) {
+  Graph();
+  Curve(1, 2, "", 240, [](int r) { return 80 * r; });
+  Curve(2, 3, "CH3COOH", 240, [](int r) { return 70 * r; });  // some 8 KB of table
+  struct Case {
+    const char* what;
+    bool reader;          // a reader holds the FIFO open and never reads
+    const char* keys;     // after the print menu's table entry
+    int asked;            // times the bar said "not ready"
+  } cases[] = {
+      {"nobody opened it, Esc", false, " Esc", 1},
+      {"nobody opened it, a retry, Esc", false, " \"x\" Esc", 2},
+      {"its reader reads nothing, Esc", true, " Esc", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const fs::path fifo = dir_ / "lp";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = -1;
+    if (k.reader) {
+      reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+      ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);  // the table is longer than that
+    }
+    LPT1().SetDestination({PrinterDestination::Kind::Raw, fifo.string()});
+    print_state.abort = false;
+    Keys(std::string("Down Down Enter") + k.keys);
+    int asked = 0;
+    WaitHook hook(presenter(), [&](Machine&) {
+      if (BarShows(TML[6].str())) ++asked;
+    });
+    M().SetPresenter(&hook);
+    const std::uint64_t start = ClockMs();
+    Run(IMPRIMER);
+    M().SetPresenter(&presenter());
+    const std::uint64_t took = ClockMs() - start;
+    EXPECT_EQ(asked, k.asked);
+    EXPECT_GE(took, k.asked * std::uint64_t{kPrinterStallMs});
+    EXPECT_LT(took, k.asked * std::uint64_t{kPrinterStallMs} + 1000);
+    std::string shown = fifo.string();
+    if (shown.size() > 60) shown = "..." + shown.substr(shown.size() - 57);
+    EXPECT_TRUE(BarShows(FitMessageBar(Cp437("Impression abandonnée : l'imprimante ne répond pas (" + shown + ")"))));
+    EXPECT_FALSE(LPT1().IsOpen());
+    EXPECT_EQ(EXNCOURBE, 2);
+    if (reader >= 0) ::close(reader);
+  }
+}
+
+// Esc at the question of a missing printer says that nothing is printed.
+TEST_F(Table, EscapeWithoutAPrinterSaysThePrintingIsAbandoned) {
+  Graph();
+  Curve(1, 2, "", 3, [](int) { return 5000; });
+  PAR[2] = 0;
+  Keys("Down Down Enter Esc");
+  Run(IMPRIMER);
+  EXPECT_TRUE(BarShows(Cp437("Impression abandonnée")));
 }
 
 }  // namespace
