@@ -194,7 +194,8 @@ void Curve(Plot& p, int r) {
   if (t == 1) Send(p, "LT1,.8;");
   bool measured = XEI[1][r] == 1;
   if (measured) {
-    Send(p, "SM+;");
+    // Stars: plus signs are the grid's crosses.
+    Send(p, "SM*;");
   } else {
     Send(p, "SM;");
     Send(p, "VS 5;");
@@ -312,6 +313,9 @@ void TRACEUR() {
 
   if (!PS().abort) {
     Send(p, "IN;");
+    // The scaling points at the hard-clip limits of an A4 sheet in landscape:
+    // whatever paper the plotter holds, a plot keeps the centimetres chosen.
+    Send(p, "IP 603,521,10603,7721;");
     Send(p, "LT;");
     Send(p, "VS 10;");
     Send(p, "SC -3000,22000,-3000,21000;");
