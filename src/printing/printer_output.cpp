@@ -15,6 +15,7 @@ namespace kx {
 namespace {
 
 const char* const kStarLine = "         ************************** ";
+constexpr std::size_t kPrinterColumns = 80;  // characters of a printed line
 
 std::string Box(int n) { return std::string(static_cast<std::size_t>(n), '\xC4'); }  // ─
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
@@ -136,11 +137,18 @@ void PrintTable() {
   PrinterLine(kStarLine);
   PrinterLine();
 
+  // The column key, broken between its entries where the printer's line
+  // would wrap in the middle of a name.
   std::string key = "  1 : " + std::string(Quantity(CHCOURBE[3]));
   for (int i = first; i <= last; ++i) {
     int q = TYPECOURBE[i] % 20;
-    key += "  " + std::to_string(i - first + 2) + " : " + std::string(Quantity(q));
-    if (GroupedByName(q)) key += NOMCOURBE[i].view();
+    std::string entry = "  " + std::to_string(i - first + 2) + " : " + std::string(Quantity(q));
+    if (GroupedByName(q)) entry += NOMCOURBE[i].view();
+    if (key.size() + entry.size() > kPrinterColumns) {
+      PrinterLine(key);
+      key.clear();
+    }
+    key += entry;
   }
   PrinterLine(key);
   PrinterLine();

@@ -39,16 +39,45 @@ class Table : public PrintingTest {
 TEST_F(Table, TenCurvesHeldPrintTheLastEight) {
   for (int c = 1; c <= 10; ++c) Curve(c, 3, ("M" + std::to_string(c)).c_str(), 4, [c](int) { return 1000 * c; });
   auto lines = Lines(Request(PrintTable));
-  // The key names the abscissa, then curves 3..10 as columns 2..9 with their names.
-  std::string key = "  1 : v  (ml)";
-  for (int c = 3; c <= 10; ++c) key += "  " + std::to_string(c - 1) + " : C mol/lM" + std::to_string(c);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), key), lines.end());
+  // The key names the abscissa, then curves 3..10 as columns 2..9 with
+  // their names, on lines of the printer's 80 characters broken between
+  // entries.
+  std::string key = "  1 : v  (ml)", key2;
+  for (int c = 3; c <= 6; ++c) key += "  " + std::to_string(c - 1) + " : C mol/lM" + std::to_string(c);
+  for (int c = 7; c <= 10; ++c) key2 += "  " + std::to_string(c - 1) + " : C mol/lM" + std::to_string(c);
+  const auto at = std::find(lines.begin(), lines.end(), key);
+  ASSERT_NE(at, lines.end());
+  ASSERT_NE(at + 1, lines.end());
+  EXPECT_EQ(*(at + 1), key2);
   std::string header = " N°│   1    │";
   for (int col = 2; col <= 9; ++col) header += "    " + std::to_string(col) + "   │";
   EXPECT_NE(std::find(lines.begin(), lines.end(), header), lines.end());
   auto rows = Rows(lines);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], "  1│  0.4000│  3.0000│  4.0000│  5.0000│  6.0000│  7.0000│  8.0000│  9.0000│ 10.0000│");
+}
+
+// Long names: no key line is longer than the printer's, and each entry is
+// whole on its line.
+TEST_F(Table, TheKeyIsBrokenBetweenEntries) {
+  const char* names[] = {"(H+)CH3COO-", "CH3COOH", "(H+)CH3COO-", "Cu(NH3)4 2+"};
+  for (int c = 1; c <= 4; ++c) Curve(c, c == 3 ? 3 : 1, names[c - 1], 3, [](int) { return 1000; });
+  auto lines = Lines(Request(PrintTable));
+  const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("  1 : ", 0) == 0; });
+  ASSERT_NE(first, lines.end());
+  std::string joined;
+  int column = 1;
+  for (auto l = first; l != lines.end() && !l->empty(); ++l) {
+    EXPECT_LE(Cp437(*l).size(), 80u) << *l;
+    // Every line starts with an entry: its blanks, its column number, " : ".
+    EXPECT_EQ(l->rfind("  " + std::to_string(column) + " : ", 0), 0u) << *l;
+    for (int n = column; n <= 5; ++n)
+      if (l->find("  " + std::to_string(n) + " : ") != std::string::npos) column = n + 1;
+    joined += *l;
+  }
+  EXPECT_EQ(column, 6) << joined;
+  EXPECT_NE(joined.find("  2 :   %    (H+)CH3COO-"), std::string::npos) << joined;
+  EXPECT_NE(joined.find("  4 : C mol/l(H+)CH3COO-  5 :   %    Cu(NH3)4 2+"), std::string::npos) << joined;
 }
 
 TEST_F(Table, SmallValuesGoThroughTraiteAndOthersGetFourDecimals) {
