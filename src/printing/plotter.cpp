@@ -300,7 +300,7 @@ std::string CurveLabel(int r) {
 void TRACEUR() {
   int baud_code = 0, parity_code = 0;
   if (std::string bad = BadConfiguration(baud_code, parity_code); !bad.empty()) {
-    MESGR(Cp437(bad));
+    MESGR(FitMessageBar(Cp437(bad)));
     return;
   }
   Plot p;

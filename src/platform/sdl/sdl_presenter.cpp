@@ -82,6 +82,10 @@ struct SdlPresenter::Impl {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   std::uint64_t last_draw_ms = 0;
   bool drawn = false;
+  // What the last picture was made of: a redraw of the same is skipped.
+  bool shown_blink = true;
+  Framebuffer shown_fb;
+  TextScreen shown_text;
   bool quitting = false;
   Machine* machine = nullptr;      // last machine seen, for redraws during Delay
   std::deque<std::uint8_t> pending;  // keys read from SDL, not yet handed to the machine
@@ -103,6 +107,7 @@ struct SdlPresenter::Impl {
   void Present();
   void Draw(Machine& m);
   void DrawIfDue(Machine& m);
+  bool Unchanged(const Machine& m) const;
 
   void Pump(int timeout_ms);
   void Handle(const SDL_Event& ev);
@@ -264,10 +269,31 @@ void SdlPresenter::Impl::Draw(Machine& m) {
   Present();
   last_draw_ms = Now();
   drawn = true;
+  shown_blink = BlinkOn();
+  shown_fb = m.fb;
+  shown_text = m.text;
+}
+
+bool SdlPresenter::Impl::Unchanged(const Machine& m) const {
+  const Framebuffer& a = m.fb;
+  const Framebuffer& b = shown_fb;
+  if (a.active != b.active || a.width != b.width || a.height != b.height || a.colors != b.colors ||
+      a.background != b.background || a.cga_palette != b.cga_palette || a.display_w != b.display_w ||
+      a.display_h != b.display_h)
+    return false;
+  if (a.active && a.width > 0 && a.height > 0) return a.pixels == b.pixels;
+  const TextScreen& t = m.text;
+  const TextScreen& u = shown_text;
+  return BlinkOn() == shown_blink && t.cur_x == u.cur_x && t.cur_y == u.cur_y &&
+         t.cursor_visible == u.cursor_visible && t.cell == u.cell;
 }
 
 void SdlPresenter::Impl::DrawIfDue(Machine& m) {
-  if (!drawn || Now() - last_draw_ms >= static_cast<std::uint64_t>(kFrameMs)) Draw(m);
+  if (drawn && Now() - last_draw_ms < static_cast<std::uint64_t>(kFrameMs)) return;
+  // Polls of the keyboard come fast during waits on a device: a picture that
+  // has not changed is not made again.
+  if (drawn && Unchanged(m)) return;
+  Draw(m);
 }
 
 void SdlPresenter::Impl::Pump(int timeout_ms) {
@@ -479,11 +505,7 @@ void SdlPresenter::WaitForInput(Machine& m, int fd, std::uint32_t ms) {
   p.Pump(0);
   p.Hand(m);
   if (!m.keys.empty()) return;
-  // One picture of what was drawn before the wait; a redraw that is not due
-  // yet is owed and made once, not repeated while nothing changes.
-  const std::uint64_t drawn_at = p.last_draw_ms;
   p.DrawIfDue(m);
-  bool owed = p.last_draw_ms == drawn_at;
   const std::uint64_t deadline = p.Now() + ms;
   for (;;) {
     const std::uint64_t now = p.Now();
@@ -500,13 +522,9 @@ void SdlPresenter::WaitForInput(Machine& m, int fd, std::uint32_t ms) {
     }
     p.Hand(m);
     if (!m.keys.empty()) break;
-    if (owed && p.Now() - p.last_draw_ms >= static_cast<std::uint64_t>(kFrameMs)) {
-      p.Draw(m);
-      owed = false;
-    }
+    p.DrawIfDue(m);  // a picture not yet shown; nothing when it is the same
   }
   p.Hand(m);
-  if (owed) p.DrawIfDue(m);
 }
 
 std::uint64_t SdlPresenter::NowMs() { return impl_->Now(); }
