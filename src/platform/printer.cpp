@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #ifndef KX_WASI
-#include <poll.h>
 #include <csignal>
 #endif
 
