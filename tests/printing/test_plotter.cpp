@@ -559,7 +559,12 @@ TEST(ProgramOptions, SerialDestinations) {
   EXPECT_NE(bad.find("invalide"), std::string::npos);
   auto [tty_rc, tty] = run("--com3 tty:/nonexistent/ttyS9");
   EXPECT_EQ(tty_rc, 2);
-  EXPECT_NE(tty.find("/nonexistent/ttyS9"), std::string::npos);
+  EXPECT_NE(tty.find("/nonexistent/ttyS9 : fichier ou dossier introuvable"), std::string::npos) << tty;
+  // A file the plot could not be written to stops the start, not the plot.
+  auto [file_rc, file] = run("--com1 file:/nonexistent/x");
+  EXPECT_EQ(file_rc, 2);
+  EXPECT_NE(file.find("--com1 : impossible d'écrire /nonexistent/x : fichier ou dossier introuvable"), std::string::npos)
+      << file;
 }
 
 }  // namespace
