@@ -713,11 +713,19 @@ double ConditionsEditor::ReadConstant(int c, char key, double start, double lo, 
   SINVERSE();
   // A cell is four columns wide: what a longer entry runs over is put back.
   const SavedTail tail(EntryX(c) + 4, ScreenY(c));
-  do {
+  StatusNotice notice;
+  for (;;) {
     GotoXY(EntryX(c), ScreenY(c));
-    LIRER(v, key);
+    const bool typed = LIRER(v, key);
     tail.Restore();
-  } while (!(lo < v && v < hi));
+    if (lo < v && v < hi) break;
+    // Asked again from an empty field, the old value kept.
+    v = start;
+    notice.Show(RangeRefusal(lo, hi, true));
+    if (!typed) break;
+    key = ' ';
+  }
+  notice.Clear();
   INVERSE(false);
   return v;
 }
@@ -790,13 +798,26 @@ void ConditionsEditor::CoefficientEntry(int c, char key, bool precipitate) {
   char first = key;
   SINVERSE();
   const SavedTail tail(EntryX(c) + 4, ScreenY(c));
-  do {
+  StatusNotice notice;
+  bool set = false;
+  for (;;) {
     GotoXY(EntryX(c), ScreenY(c));
-    LIREN(n, first);
+    if (!LIREN(n, first)) break;  // Escape or nothing typed: the coefficient stays
     tail.Restore();
     first = ' ';
-  } while (n < 0 || n > most);
+    if (n >= 0 && n <= most) {
+      set = true;
+      break;
+    }
+    notice.Show(RangeRefusal(0, most, false));
+  }
+  tail.Restore();
+  notice.Clear();
   INVERSE(false);
+  if (!set) {
+    DrawCell(c, true);
+    return;
+  }
   const int r = p.row <= 2 ? 1 : p.row - 1;
   const integer v = p.row == 2 ? static_cast<integer>(-n) : n;
   if (precipitate)

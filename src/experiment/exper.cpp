@@ -16,6 +16,7 @@
 #include "graphtools/derivative.h"
 #include "graphtools/graduation.h"
 #include "platform/bgi.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 
@@ -241,13 +242,20 @@ void SetupBar::ReadBound(char first) {
   double& hi = row <= 2 ? XMAX : right ? YMAX2 : YMAX1;
   static const int labels[5] = {0, 51, 52, 80, 81};
   const bool lower = row == 1 || row == 3;
-  for (;;) {
-    LIRERGR(static_cast<integer>(s_.NBCOL), static_cast<integer>(cell), static_cast<integer>(row),
-            TMC[labels[row]].view(), s_.VALX, first);
-    first = 0;
-    if (lower ? s_.VALX < hi && std::isfinite(hi - s_.VALX) : s_.VALX > lo && std::isfinite(s_.VALX - lo)) break;
+  // A refused bound keeps its old value and says why; the bar's keys work
+  // again at once.
+  double v = lower ? lo : hi;
+  if (LIRERGR(static_cast<integer>(s_.NBCOL), static_cast<integer>(cell), static_cast<integer>(row),
+              TMC[labels[row]].view(), v, first)) {
+    if (lower ? v < hi && std::isfinite(hi - v) : v > lo && std::isfinite(v - lo)) {
+      (lower ? lo : hi) = v;
+      s_.VALX = v;
+    } else {
+      MESGR(Cp437(lower ? "Borne refusée : le minimum doit rester inférieur au maximum"
+                        : "Borne refusée : le maximum doit rester supérieur au minimum"));
+      Write("\a");
+    }
   }
-  (lower ? lo : hi) = s_.VALX;
   Option(5, row, false);
   CH = ' ';
 }

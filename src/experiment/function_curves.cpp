@@ -21,8 +21,8 @@ constexpr int kFormulaChars = 80;
 constexpr int kColumns = 20;
 constexpr int kRows = 250;
 
-bool FormulaChar(char c) {
-  return c == '(' || c == ')' || c == '*' || c == '+' || c == '-' || c == '.' || c == '/' || c == '^' ||
+bool FormulaChar(unsigned char c) {
+  return c == ' ' || c == ',' || c == '(' || c == ')' || c == '*' || c == '+' || c == '-' || c == '.' || c == '/' || c == '^' ||
          (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
@@ -73,44 +73,32 @@ void ReadInterval(double& xmin, double& xmax) {
 
 }  // namespace
 
-STRING ReadFormulaLine(double xmin, double xmax, EvalContext& ctx) {
+STRING ReadFormulaLine(double xmin, double xmax, EvalContext& ctx, std::string_view start, std::size_t cursor) {
   const int h = TextHeight("M") + 5;
   const int w = TextWidth("M");
-  MESGR(TML[47]);
+  // A fresh line says what to type; a line given back keeps its refusal.
+  if (start.empty() && cursor == std::string_view::npos) MESGR(TML[47]);
   ECROPTION(1, 1, 0, true, true, TML[46] + std::string(18, ' '));
   ECROPTION(4, 4, 0, true, true, TRAITE(xmin, 5) + " < x < " + TRAITE(xmax, 5));
-  ECROPTION(1, 1, 1, true, false, "    " + std::string(75, '.'));
+  ECROPTION(1, 1, 1, true, false, "");
   SetTextJustify(CENTER_TEXT, CENTER_TEXT);
   const int x0 = MAXX / 2 - 35 * w;
   const int y0 = 3 * h / 2;
   SetColor(COULEUR[5]);
   OutTextXY(x0 - 3 * w, y0, "y =");
-  MoveTo(x0, y0);
-  int x = x0;
-  std::string text;
-  for (;;) {
-    CH = ReadKey();
-    // KEPT: the 0 byte of an extended key is dropped and its scan code read
-    // as a character, so the up arrow types an H.
-    if (CH == 0) continue;
-    if (CH == key::CR || CH == key::ESC) break;
-    if (FormulaChar(CH)) {
-      text.push_back(CH);
-      SetFillStyle(SOLID_FILL, COULEUR[1]);
-      Bar(x - 3, h, x + 2 * w, 2 * h);
-      SetColor(COULEUR[5]);
-      OutTextXY(x, y0, std::string_view(&CH, 1));
-      x += w;
-      if (static_cast<int>(text.size()) >= kFormulaChars) break;
-    } else if (CH == key::BS && !text.empty()) {
-      x -= w;
-      SetFillStyle(SOLID_FILL, COULEUR[1]);
-      Bar(x - 3, h, x + w, 2 * h);
-      text.pop_back();
-    }
-  }
+  TextLine line;
+  line.x1 = x0 - 4;
+  line.y1 = h + 1;
+  line.x2 = MAXX - 1;
+  line.y2 = 2 * h - 1;
+  line.ink = COULEUR[5];
+  line.paper = COULEUR[1];
+  line.max_chars = kFormulaChars;
+  line.takes = FormulaChar;
+  std::string text(start.substr(0, kFormulaChars));
+  const bool entered = EditTextLine(line, text, cursor);
   SetColor(COULEUR[1]);
-  if (CH == key::ESC) {
+  if (!entered) {
     ctx.abandoned = true;
     return STRING();
   }
@@ -124,27 +112,46 @@ void COMPILE(std::string_view varlist, FONCTION& f, EvalContext& ctx, double xmi
     ctx.retry = true;
     return;
   }
+  // A refused formula comes back for editing, the cursor at its fault and
+  // the reason on the message bar.
+  std::string text;
+  std::size_t cursor = std::string::npos;
   for (;;) {
-    const STRING text = ReadFormulaLine(xmin, xmax, ctx);
+    const STRING typed = ReadFormulaLine(xmin, xmax, ctx, text, cursor);
     ctx.error = 0;
-    Compilation c = CompileFormula(text);
-    // KEPT: Escape gives an empty text, refused like any other with TMM[40]
-    // and a key before COMPILE returns.
-    if (c.error != 0) {
-      MESGR(TMM[40]);
-      CAR();
-    } else {
-      const std::string used = UsedVariables(*c.root);
-      if (used.find_first_not_of(vars) == std::string::npos) {
-        f.RACINE = std::move(c.root);
-        f.VARS = vars;
-        f.TEXTE = text;
-        return;
-      }
-      MESGR(TML[48]);
-      CAR();
-    }
     if (ctx.abandoned) return;
+    text = typed.str();
+    Compilation c = CompileFormula(text);
+    if (c.error != 0) {
+      cursor = c.position;
+      std::string where;
+      if (c.position < text.size())
+        where = " (caractère " + std::to_string(c.position + 1) + " : « " + ToUtf8(text.substr(c.position, 1)) + " »)";
+      else if (c.error != kErrEmpty)
+        where = " (en fin de formule)";
+      MESGR(Cp437("Formule incorrecte : " + FormulaError(c.error) + where));
+      Write("\a");
+      continue;
+    }
+    const std::string used = UsedVariables(*c.root);
+    const std::size_t bad = used.find_first_not_of(vars);
+    if (bad == std::string::npos) {
+      f.RACINE = std::move(c.root);
+      f.VARS = vars;
+      f.TEXTE = text;
+      return;
+    }
+    // The cursor at the first use of a letter that is not a variable.
+    cursor = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(text[i])) == used[bad] &&
+          (i == 0 || !std::isalpha(static_cast<unsigned char>(text[i - 1]))) &&
+          (i + 1 == text.size() || !std::isalpha(static_cast<unsigned char>(text[i + 1])))) {
+        cursor = i;
+        break;
+      }
+    MESGR(TML[48]);
+    Write("\a");
   }
 }
 

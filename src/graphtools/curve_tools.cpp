@@ -11,6 +11,8 @@
 #include "graphtools/graduation.h"
 #include "graphtools/menu_bar.h"
 #include "platform/bgi.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 
 namespace kx {
@@ -381,16 +383,21 @@ void EFFACE() {
   for (;;) {
     int n = 1;
     if (several) {
+      BarNotice notice;
       do {
         char key = CAR();
+        notice.Clear();
+        n = -1;
         if (key == key::ESC) {
           n = 0;
         } else {
-          double v = 0;
-          LIRERGR(7, 4, 1, "N = ", v, key);
-          n = RoundInt(v);
+          double v = -1;
+          if (!LIRERGR(7, 4, 1, "N = ", v, key)) continue;
+          if (v >= 0 && v <= EXNCOURBE && v == std::trunc(v)) n = RoundInt(v);
+          if (n < 0)
+            notice.Show(Cp437("Numéro de courbe refusé : de 1 à " + std::to_string(EXNCOURBE) + ", ou 0 pour finir"));
         }
-      } while (n < 0 || n > EXNCOURBE);
+      } while (n < 0);
     }
     if (n == 0) break;
     EraseCurve(n);
@@ -447,11 +454,17 @@ void RECADRE() {
       AFVERT(s, 1);
       s = 1;
     } else if (s >= 2) {
-      // KEPT: a rejected bound is asked again with the same first key.
-      do {
-        LIRERGR(4, 3, static_cast<integer>(s), TMC[49 + s], BoundRef(s), CHL);
-        DrawBoundsEntry(s, false);
-      } while (!AxisSound(s));
+      // A refused bound keeps its old value and says why; the menu's keys
+      // work again at once.
+      const double before = BoundRef(s);
+      LIRERGR(4, 3, static_cast<integer>(s), TMC[49 + s], BoundRef(s), CHL);
+      if (!AxisSound(s)) {
+        BoundRef(s) = before;
+        MESGR(Cp437(s % 2 == 0 ? "Borne refusée : le minimum doit rester inférieur au maximum"
+                               : "Borne refusée : le maximum doit rester supérieur au minimum"));
+        Write("\a");
+      }
+      DrawBoundsEntry(s, false);
     }
     if ((oxmax - oxmin) / 10 > XMAX - XMIN || (oymax1 - oymin1) / 10 > YMAX1 - YMIN1 ||
         (oymax2 - oymin2) / 10 > YMAX2 - YMIN2) {

@@ -239,7 +239,7 @@ TEST_F(Setup, AnECurveGoesToTheFreeRightAxisFromZeroToOne) {
   HeldGraph(0, 20, 0, 14);
   HoldCurve(1, 2, {{0, 2.9}, {5, 4.75}, {9, 5.7}, {10, 8.7}, {11, 11.7}, {20, 12.5}});
   // Superpose, ordinate E, then 1.5 refused (above 1) and 0.25 typed.
-  Session("Right Enter Down Right Right Right Down Enter" + Point("5", "1.5") + " \"0.25\" Enter Right" +
+  Session("Right Enter Down Right Right Right Down Enter \"5\" Enter \"1.5\" Enter \"0.25\" Enter Right" +
               Point("15", "0.75") + kKeep,
           [] {
             ASSERT_EQ(EXNCOURBE, 2);
