@@ -81,23 +81,25 @@ void TypeDirectory(ETATFICH& e, char first) {
     OutTextXY(x, y, std::string(kDrives[o]) + text);
     SetColor(COULEUR[1]);
   };
-  char k = first;
+  KeyRead k{first, false};
   for (;;) {
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(k)));
-    if (c == key::CR) break;
-    if (c == key::ESC) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(k.code)));
+    if (k.extended) {
+      // An extended key types nothing (F1 has shown the help).
+    } else if (c == key::CR) {
+      break;
+    } else if (c == key::ESC) {
       text.clear();
       break;
-    }
-    if (c == key::BS) {
+    } else if (c == key::BS) {
       if (!text.empty()) text.pop_back();
     } else if (c == ';') {
-      // F1: CAR has shown the help; nothing is typed (nor is ';' a name's).
+      // Not a character of a DOS name.
     } else if (static_cast<unsigned char>(c) >= 48 && static_cast<unsigned char>(c) <= 95 && text.size() < 37) {
       text += c;
     }
     draw();
-    k = CAR();
+    k = CARX();
   }
   e.REPERTOIRE[o] = text;
   SetTextJustify(LEFT_TEXT, TOP_TEXT);
@@ -115,24 +117,27 @@ bool Dialog(ETATFICH& e, bool menu) {
   Options(e, 3, 3);
   MESGR(TML[35]);
   while (g != 4) {
-    const char k = CAR();
+    // The arrows are extended keys only: a directory typed in the drive's
+    // cell may begin with H, K, M or P.
+    const KeyRead kr = CARX();
+    const char k = kr.extended ? 0 : kr.code;
     if (k == key::ESC) return false;
-    if (k == key::CR || k == 77) {
+    if (k == key::CR || kr.Is(scan::RIGHT)) {
       Heading(g, true);
       ++g;
       Heading(g, false);
       if (g == 3) MESGR(TML[36]);
       if (g == 4) MESGR(TML[37]);
-    } else if (k == 72 || k == 80) {
+    } else if (kr.Is(scan::UP) || kr.Is(scan::DOWN)) {
       const int count = g == 3 ? 3 : 2;
       Option(e, g, e.OPT[g], true);
-      int next = Wrap(e.OPT[g] + (k == 72 ? -1 : 1), 1, count);
+      int next = Wrap(e.OPT[g] + (kr.Is(scan::UP) ? -1 : 1), 1, count);
       // Nothing held: there is nothing to save.
       if (g == 1 && EXNCOURBE == 0) next = 2;
       e.OPT[g] = static_cast<integer>(next);
       Option(e, g, e.OPT[g], false);
-    } else if (g == 3 && k != ';') {
-      // F1 (';' from CAR, the help shown) starts no directory.
+    } else if (g == 3 && !kr.extended && k != ';') {
+      // An extended key, F1 among them (the help shown), starts no directory.
       TypeDirectory(e, k);
     }
   }
@@ -265,7 +270,9 @@ bool Choice(ETATFICH& e) {
     MESGR(TML[37]);
   }
   for (;;) {
-    const char k = CAR();
+    // The arrows act as extended keys only, never as the letters of their scan codes.
+    const KeyRead kr = CARX();
+    const char k = kr.extended || kr.code == key::CR || kr.code == key::ESC ? kr.code : 0;
     if (k == key::ESC) {
       RestoreRows(e);
       return false;
@@ -316,7 +323,9 @@ bool PairDialog(ETATFICH& e, int ga, int gb, int count) {
   Options(e, gb, count);
   MESGR(TML[35]);
   for (;;) {
-    const char k = CAR();
+    // The arrows act as extended keys only, never as the letters of their scan codes.
+    const KeyRead kr = CARX();
+    const char k = kr.extended || kr.code == key::CR || kr.code == key::ESC ? kr.code : 0;
     if (k == key::ESC) {
       RestoreRows(e);
       return false;

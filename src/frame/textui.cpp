@@ -74,6 +74,17 @@ char CAR() {
   return c;
 }
 
+KeyRead CARX() {
+  KeyRead k;
+  k.code = ReadKey();
+  if (k.code == 0 && KeyPressed()) {
+    k.code = ReadKey();
+    k.extended = true;
+  }
+  if (k.Is(scan::F1) || k.Is(scan::SHIFT_F1)) AIDE();
+  return k;
+}
+
 namespace {
 
 // The columns an entry has written from its start, so that clearing the field

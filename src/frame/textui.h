@@ -32,6 +32,14 @@ void SINVERSE();                // status-line colours
 void AIDE();                    // help key: the page of the screen in use (frame/help.h)
 void MES(std::string_view text);  // text (CP437) centred on the status line, row 23
 char CAR();                     // one key; an extended key comes back as its scan code
+// One key as CAR reads it, with whether it was an extended key: where a
+// typed letter means something, "P" must not act as the down arrow.
+struct KeyRead {
+  char code = 0;          // the character, or the scan code of an extended key
+  bool extended = false;
+  bool Is(std::uint8_t scan) const { return extended && static_cast<std::uint8_t>(code) == scan; }
+};
+KeyRead CARX();
 // Integer entry at the cursor: n changes only to a typed 16-bit integer;
 // Enter on an empty field, Escape, or a text that is not one keep it (the
 // latter said on the status line and asked again). An extended key ending a

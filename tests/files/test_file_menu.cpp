@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,16 @@ TEST_F(FileMenu, HelpInTheDriveGroupTypesNoDirectory) {
   Keys("Enter F1 Esc \"a\" F1 Esc Backspace Enter Enter Enter");
   Run([] { FICHIERS(true, true); });
   EXPECT_EQ(EXNCOURBE, 3);
+}
+
+TEST_F(FileMenu, ADirectoryTypedInTheDriveGroupKeepsItsLettersHAndP) {
+  // P and H are the scan codes of Down and Up: typed, they are letters.
+  std::filesystem::create_directory(Path("PHYSIQUE"));
+  StandardGraph(3, 1);
+  Keys(R"k(Enter Enter "physique\" Left Up Enter Enter "essai" Enter "o")k");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_EQ(ArchiveSize("A:PHYSIQUE\\"), 1);
+  EXPECT_LE(ArchiveSize("A:"), 0);
 }
 
 TEST_F(FileMenu, ListingOfTwelveEntriesHasThreePagesAndTheMarkStopsAtTheLast) {
