@@ -177,8 +177,9 @@ bool TypeName(ETATFICH& e) {
       }
     } else if (c == 0) {
       ReadKey();  // an extended key types nothing
-    } else if (static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 122 &&
-               static_cast<int>(text.size()) < limit) {
+    } else if (static_cast<unsigned char>(c) >= 32 && static_cast<int>(text.size()) < limit &&
+               // A title takes accented letters; a file name keeps to 32..122.
+               (e.ARCHIVE ? IsPrintableCp437(static_cast<unsigned char>(c)) : static_cast<unsigned char>(c) <= 122)) {
       const int cx = x0 + static_cast<int>(text.size()) * e.W;
       SetFillStyle(SOLID_FILL, COULEUR[1]);
       Bar(cx, e.H + 1, cx + e.W - 1, 2 * e.H - 1);
