@@ -24,6 +24,7 @@ namespace kx {
 namespace {
 
 constexpr int kCurves = 20;
+constexpr integer kGraphToolsHelp = 11;  // help page of the experimental graph menu
 
 bool In(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
 
@@ -368,6 +369,7 @@ void GraphMenuRow(int selected) {
 }  // namespace
 
 void ExperimentalGraphMenu() {
+  IAIDE = kGraphToolsHelp;  // the menu and the tools it runs share the tools' page
   SetLineStyle(SOLID_LINE, 0, NORM_WIDTH);
   GraphMenuRow(1);
   MESGR(TMM[32]);

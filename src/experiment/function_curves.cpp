@@ -38,7 +38,7 @@ integer WorldUnits(double v, double lo, double hi) {
 char OutOfAxis() {
   MESGR(TML[50]);
   Write("\a\a");
-  char key = CAR();
+  char key = CARNOTF1();
   MESGR(TML[49]);
   return key;
 }
@@ -173,7 +173,7 @@ void TRACEFONCTIONS(ETATEXP& S) {
     // The store has 20 columns; a 21st curve has nowhere to go.
     if (EXNCOURBE >= kColumns) {
       MESGR(Cp437("Plus de place pour une nouvelle courbe : 20 courbes au plus (une touche)"));
-      CAR();
+      CARNOTF1();
       MESGR(LEGENDE);
       return;
     }
@@ -238,7 +238,7 @@ void TRACEFONCTIONS(ETATEXP& S) {
     }
 
     MESGR(Cp437("Tracer un nouveau graphe dans le même système d'axes ? (O/N)"));
-    CH = static_cast<char>(std::toupper(static_cast<unsigned char>(CAR())));
+    CH = static_cast<char>(std::toupper(static_cast<unsigned char>(CARNOTF1())));
     MESGR(LEGENDE);
     if (CH != 'O') return;
   }

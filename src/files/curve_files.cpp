@@ -143,7 +143,7 @@ bool ECRITARCHIVE(std::string_view dir, std::string_view titre) {
     }
     MESGR(TML[38]);
     const char yes = TMC[93].empty() ? 'O' : TMC[93][1];
-    const bool create = std::toupper(static_cast<unsigned char>(CAR())) == static_cast<unsigned char>(yes);
+    const bool create = std::toupper(static_cast<unsigned char>(CARNOTF1())) == static_cast<unsigned char>(yes);
     MESGR(LEGENDE);
     if (!create) return false;
     if (!a1.Open(f1, kEnteteBytes, TypedFile::Mode::Create) || !a2.Open(f2, kCourbeBytes, TypedFile::Mode::Create) ||

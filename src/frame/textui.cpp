@@ -74,6 +74,13 @@ char CAR() {
   return c;
 }
 
+char CARNOTF1() {
+  for (;;) {
+    const KeyRead k = CARX();
+    if (!k.Is(scan::F1) && !k.Is(scan::SHIFT_F1)) return k.code;
+  }
+}
+
 KeyRead CARX() {
   KeyRead k;
   k.code = ReadKey();

@@ -40,6 +40,9 @@ struct KeyRead {
   bool Is(std::uint8_t scan) const { return extended && static_cast<std::uint8_t>(code) == scan; }
 };
 KeyRead CARX();
+// A key as CAR reads it, F1 aside: the help is shown and the next key read,
+// so a question or a view stays as it was when the help closes.
+char CARNOTF1();
 // Integer entry at the cursor: n changes only to a typed 16-bit integer;
 // Enter on an empty field, Escape, or a text that is not one keep it (the
 // latter said on the status line and asked again). An extended key ending a

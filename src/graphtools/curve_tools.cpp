@@ -305,7 +305,7 @@ void MARQUECOURBES(int first, int last, bool full) {
   if (full) {
     if (NPR > 0 && CALCULE) ShowPrecipitates();
     MESGR(legend);
-    CH = CAR();
+    CH = CARNOTF1();
     SetColor(COULEUR[1]);
   }
 }
@@ -359,7 +359,7 @@ void REGLE() {
     line += "   " + SecondAxisName();
     if (FEY2 > 0) line += Fix94(wy / FEY2 + YMIN2);
     MESGR(line);
-    CH = CAR();
+    CH = CARNOTF1();
     if (CH == key::ESC) break;
   }
   MESGR(LEGENDE);

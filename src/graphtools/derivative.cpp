@@ -138,7 +138,7 @@ void DERIVE() {
   } while (k <= n - 5);
   if (named) MESGR(text);
 
-  CAR();
+  CARNOTF1();  // the help over the view leaves it up
   INVERSECOL();
   draw();
   RETABLICOL();

@@ -206,6 +206,14 @@ TEST_F(FunctionCurvesTest, EscapeOnTheFormulaLineLeavesNoCurve) {
   EXPECT_TRUE(M().fb.pixels == scene_);
 }
 
+TEST_F(FunctionCurvesTest, TheQuestionStaysAskedWhileTheHelpIsShown) {
+  // F1 on the question shows the help; "o" then answers it: a new interval.
+  Trace(R"k("1" Enter "9" Enter "X" Enter F1 Esc "o")k", [&] {
+    EXPECT_EQ(EXNCOURBE, 1);
+    EXPECT_TRUE(BarShows(TML[49].str()));
+  });
+}
+
 TEST_F(FunctionCurvesTest, AfterAnAbandonedFormulaTheNextOneIsDrawn) {
   EXPECT_TRUE(Trace(R"k("1" Enter "9" Enter Esc "O" "1" Enter "9" Enter "X" Enter "N")k"));
   EXPECT_EQ(EXNCOURBE, 1);

@@ -586,6 +586,23 @@ TEST_F(GraphicsTest, LitLegendeEntries) {
   }
 }
 
+TEST_F(GraphicsTest, TheHelpOverATextLineLeavesTheLineAsItWas) {
+  OpenStandard();
+  // The screen at each key wait (a quoted text is one): before F1 (the
+  // third), with the help open, after Escape.
+  std::vector<std::vector<std::uint8_t>> shots;
+  WaitHook hook(presenter(), [&](Machine& m) { shots.push_back(m.fb.pixels); });
+  M().SetPresenter(&hook);
+  Keys(R"k("Ac" Left F1 Esc "i" Enter)k");
+  STRING text;
+  Run([&] { LITLEGENDE("?", text); });
+  M().SetPresenter(&presenter());
+  ASSERT_GE(shots.size(), 5u);
+  EXPECT_NE(shots[3], shots[2]) << "the help window is up";
+  EXPECT_EQ(shots[4], shots[2]) << "the line and its cursor are back";
+  EXPECT_EQ(text.str(), "Aic");
+}
+
 TEST_F(GraphicsTest, LitLegendeShowsWholeLettersAndItsCursor) {
   OpenStandard();
   // The line's letters start at x = 3, 8 pixels apart; the cursor is a
