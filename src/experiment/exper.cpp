@@ -76,6 +76,7 @@ class SetupBar {
   explicit SetupBar(ETATEXP& s) : s_(s) { optmax_[4] = s.MESURES ? 3 : 7; }
 
   void Run();
+  bool NewGraphConfirmed() const;
 
  private:
   int Position(int k) const { return k <= 2 ? k : k - s_.DECALCOL; }
@@ -261,6 +262,21 @@ void SetupBar::ReadBound(char first) {
   CH = ' ';
 }
 
+// A new graph discards the curves held: typed points and function curves
+// cannot be computed again, so the user confirms their loss first.
+bool SetupBar::NewGraphConfirmed() const {
+  if (ISUP) return true;
+  bool typed = false;
+  for (int c = 1; c <= std::clamp<int>(EXNCOURBE, 0, kCurves); ++c) typed |= XEI[1][c] == 1 || XEI[1][c] == 2;
+  if (!typed) return true;
+  MESGR(Cp437("Les courbes affichées seront effacées. Continuer ? (O/N)"));
+  for (;;) {
+    const std::string answer(1, static_cast<char>(std::toupper(static_cast<unsigned char>(CARNOTF1()))));
+    if (answer == TMC[93].str()) return true;
+    if (answer == TMC[94].str() || answer[0] == key::ESC) return false;
+  }
+}
+
 void SetupBar::Run() {
   const int h = TopBarHeight();
   Image saved;
@@ -277,7 +293,11 @@ void SetupBar::Run() {
   for (;;) {
     CH = CAR();
     if (CH == key::ESC) break;
-    if (CH == key::CR) break;
+    if (CH == key::CR) {
+      if (NewGraphConfirmed()) break;
+      MESGR(TML[35]);
+      continue;
+    }
     if (CH == 'K' || CH == 'M') {
       s_.COLPREC = s_.COLCOUR;
       if (CH == 'K') {
@@ -312,6 +332,8 @@ void SetupBar::Run() {
   const char key = CH;
   PutImage(0, h, saved, COPY_PUT);
   ClearTopBar();
+  // A new graph does not carry the legend of the one it replaces.
+  if (key == key::CR && !ISUP) LEGENDE = "";
   if (opt_[6] == 2 && key == key::CR && opt_[2] != 2) {
     LITLEGENDE(TMC[76].str() + " :", LEGENDE);
   }

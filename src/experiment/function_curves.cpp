@@ -169,12 +169,21 @@ void TRACEFONCTIONS(ETATEXP& S) {
   EvalContext ctx;
   Image strip;
   GetImage(0, 0, GetMaxX(), 2 * h, strip);
+  // The codes this setup chose hold for every curve of the call, also after
+  // one is abandoned; only when none is kept do the graph's codes return.
+  const Tab<byte, 1, 3> setup_codes = {CHCOURBE[1], CHCOURBE[2], CHCOURBE[3]};
+  bool kept_any = false;
+  auto leave = [&] {
+    if (!kept_any && EXNCOURBE >= 1)
+      for (int k = 1; k <= 3; ++k) CHCOURBE[k] = static_cast<byte>(S.CHSAUVE[k]);
+  };
   for (;;) {
     // The store has 20 columns; a 21st curve has nowhere to go.
     if (EXNCOURBE >= kColumns) {
       MESGR(Cp437("Plus de place pour une nouvelle courbe : 20 courbes au plus (une touche)"));
       CARNOTF1();
       MESGR(LEGENDE);
+      leave();
       return;
     }
     const int n = EXNCOURBE + 1;
@@ -222,6 +231,7 @@ void TRACEFONCTIONS(ETATEXP& S) {
     }
 
     if (kept) {
+      kept_any = true;
       ++EXNCOURBE;
       NBCOURBE = 1;
       TYPECOURBE[n] = CHCOURBE[1];
@@ -232,15 +242,17 @@ void TRACEFONCTIONS(ETATEXP& S) {
     } else {
       // Segments already drawn stay on the screen.
       TYPECOURBE[n] = 0;
-      if (EXNCOURBE >= 1)
-        for (int k = 1; k <= 3; ++k) CHCOURBE[k] = static_cast<byte>(S.CHSAUVE[k]);
+      CHCOURBE = setup_codes;
       ClearCurveColumn(n);
     }
 
     MESGR(Cp437("Tracer un nouveau graphe dans le même système d'axes ? (O/N)"));
     CH = static_cast<char>(std::toupper(static_cast<unsigned char>(CARNOTF1())));
     MESGR(LEGENDE);
-    if (CH != 'O') return;
+    if (CH != 'O') {
+      leave();
+      return;
+    }
   }
 }
 

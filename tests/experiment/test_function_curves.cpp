@@ -240,6 +240,27 @@ TEST_F(FunctionCurvesTest, EscapeDuringSamplingClearsTheColumnAndTheCurveCodes) 
   EXPECT_EQ(XE[3][1], 7);
 }
 
+TEST_F(FunctionCurvesTest, AfterAnAbandonTheNextCurveKeepsTheCodesOfThisSetup) {
+  // A pH curve is held; this setup chose E on the free right axis, 0..1.
+  EXNCOURBE = 1;
+  XEI[1][1] = 2;
+  YEI[2][1] = 1;
+  XE[3][1] = 7;
+  CHCOURBE[1] = 28;
+  YMIN2 = 0;
+  YMAX2 = 1;
+  S.FEYA = 20000;
+  S.YMINA = 0;
+  S.YMAXA = 1;
+  EXPECT_TRUE(Trace(R"k("1" Enter "9" Enter Esc "o" "1" Enter "9" Enter "0,5" Enter "n")k"));
+  ASSERT_EQ(EXNCOURBE, 2);
+  EXPECT_EQ(TYPECOURBE[2], 28);
+  EXPECT_EQ(YEI[1][2], 28);
+  EXPECT_EQ(CHCOURBE[1], 28);
+  EXPECT_EQ(YE[3][2], 0.5);
+  EXPECT_EQ(YEI[3][2], 10000);
+}
+
 TEST_F(FunctionCurvesTest, NoSegmentLeavesAPointOfValueZero) {
   Axes(-2, 14);
   // Exactly 0 for x < 5, 2(x - 5) beyond.
