@@ -499,8 +499,10 @@ void DESSINECOURBES() {
   const int held = std::clamp<int>(EXNCOURBE, 0, kCurves);
   for (int c = 1; c <= held; ++c) {
     const int n = std::clamp<int>(YEI[2][c], 0, 248);
+    // Marks beyond the axes are left out, segments cut at the frame.
     if (XEI[1][c] == 1) {
       for (int j = 3; j <= n + 2; ++j) {
+        if (!PointInAxes(c, j)) continue;
         integer px = 0, py = 0;
         PCE(XEI[j][c], YEI[j][c], px, py);
         DESPFLEC(px, py);
@@ -508,8 +510,7 @@ void DESSINECOURBES() {
     } else {
       for (int j = 4; j <= n + 2; ++j)
         if (YE[j - 1][c] != 0 && YE[j][c] != 0)
-          DRAWLINE(XEI[j - 1][c], YEI[j - 1][c], XEI[j][c], YEI[j][c], static_cast<integer>(c),
-                   static_cast<integer>((c - 1) % 4));
+          DRAWCURVESEGMENT(c, j, static_cast<integer>(c), static_cast<integer>((c - 1) % 4));
     }
   }
   SORTIE();

@@ -205,6 +205,7 @@ void TRACEFONCTIONS(ETATEXP& S) {
     bool kept = false;
     if (!ctx.abandoned && f.RACINE) {
       S.LIGNE = 2;
+      TYPECOURBE[n] = CHCOURBE[1];  // the axis its segments are cut to
       // A key left from the dialogs must not read as an Escape here.
       CH = 0;
       const bool stopped = SampleFunction(
@@ -219,8 +220,7 @@ void TRACEFONCTIONS(ETATEXP& S) {
             // KEPT: no segment leaves a point of value exactly 0 (the store
             // marks missing values by 0), but one may end on it; and the
             // style is n mod 4 here while redraws of the graph use (n - 1) mod 4.
-            if (r > 3 && YE[r - 1][n] != 0)
-              DRAWLINE(XEI[r - 1][n], YEI[r - 1][n], XEI[r][n], YEI[r][n], id, static_cast<integer>(n % 4));
+            if (r > 3 && YE[r - 1][n] != 0) DRAWCURVESEGMENT(n, r, id, static_cast<integer>(n % 4));
           },
           [&] {
             if (KeyPressed()) CH = CAR();

@@ -60,7 +60,7 @@ class Panel {
   void Toggle(int row) {
     integer px = 0, py = 0;
     PCE(XEI[row][n_], YEI[row][n_], px, py);
-    DESFLEC(px, py);
+    DESPFLEC(px, py);
     shown_[row] = !shown_[row];
   }
   void Erase(int row) {
@@ -169,7 +169,9 @@ void Panel::Run() {
   const int h = TextHeight("M") + 5;
   const int left = static_cast<int>(std::trunc(GetMaxX() / 5.0));
   const int right = static_cast<int>(std::trunc(4.0 * GetMaxX() / 5));
-  CREFLEC();
+  // The mark of a point is the small cross everywhere (the graph's redraws
+  // and erasures draw that one), so that erasing it leaves nothing.
+  CRPFLEC();
   SetFillStyle(SOLID_FILL, COULEUR[5]);
   Bar(0, 0, MAXX, h);
   Image saved;

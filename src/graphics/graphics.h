@@ -63,6 +63,22 @@ void DRAWSQUARE(double x1, double y1, double x2, double y2);
 // font 2; text style back to the default font, horizontal, size 1.
 void DRAWTEXTW(double x, double y, integer dir, integer font, std::string_view text);
 
+// --- Curves against the plot square ------------------------------------------
+// World units on the store are held to 0..20000, so a value beyond an axis
+// would sit on the frame; these work from the physical values instead.
+// The world point of row r of curve c (x on XMIN..XMAX, y on the axis of
+// its code), not held to the plot square; false when that axis has no range.
+bool CurveWorldPoint(int c, int r, double& wx, double& wy);
+// True when row r of curve c lies within the axes, bounds included.
+bool PointInAxes(int c, int r);
+// Cuts the segment to the plot square 0..20000 x 0..20000; false when no
+// part of it lies inside.
+bool ClipToPlotSquare(double& x1, double& y1, double& x2, double& y2);
+// The segment of curve c from row r - 1 to row r as DRAWLINE(e, s) draws
+// it, cut at the frame: its stored world units when both points are within
+// the axes, else the part of it inside the plot square.
+void DRAWCURVESEGMENT(int c, int r, integer e, integer s);
+
 // --- Cursor cross -----------------------------------------------------------
 // Makes the 11 x 7 cross image in FLECHE (size TAILFLEC); viewport back to the full screen.
 void CREFLEC();

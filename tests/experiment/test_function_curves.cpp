@@ -261,6 +261,14 @@ TEST_F(FunctionCurvesTest, AfterAnAbandonTheNextCurveKeepsTheCodesOfThisSetup) {
   EXPECT_EQ(YEI[3][2], 10000);
 }
 
+TEST_F(FunctionCurvesTest, ValuesBeyondTheAxisAreCutAtTheFrame) {
+  // 20 - x on 1..9 against pH 0..14: above the frame until x = 6.
+  EXPECT_TRUE(Trace(R"k("1" Enter "9" Enter "20-X" Enter "n")k"));
+  ASSERT_EQ(YEI[2][1], 150);
+  EXPECT_EQ(Changed(2000, 18000, 11800, 20000), 0) << "nothing along the top edge";
+  EXPECT_GT(Changed(12200, 15000, 18000, 19800), 20) << "the part within the axis is drawn";
+}
+
 TEST_F(FunctionCurvesTest, NoSegmentLeavesAPointOfValueZero) {
   Axes(-2, 14);
   // Exactly 0 for x < 5, 2(x - 5) beyond.

@@ -9,6 +9,7 @@
 #include "experiment/point_entry.h"
 #include "experiment_fixture.h"
 #include "frame/state.h"
+#include "graphics/graphics.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
 #include "support/picture.h"
@@ -176,6 +177,31 @@ TEST_F(PointEntry, ARefusedValueSaysWhyAndTheArrowsWorkAtOnce) {
     ASSERT_EQ(EXNCOURBE, 1);
     EXPECT_EQ(Points(1), (std::vector<XY>{{4.5, 5}}));
   });
+}
+
+// The inside of the plot square, where the marks are drawn.
+std::vector<std::uint8_t> PlotInside() {
+  integer x1, y1, x2, y2;
+  PCE(100, 19900, x1, y1);
+  PCE(19900, 100, x2, y2);
+  std::vector<std::uint8_t> out;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) out.push_back(M().fb.at(x, y));
+  return out;
+}
+
+TEST_F(PointEntry, ErasingATypedCurveLeavesNoTraceOfItsMarks) {
+  // Typed, kept, then erased with the graph menu's Effacer: the plot is as
+  // it is for a curve of no point.
+  std::vector<std::uint8_t> erased;
+  Session(ToTheEntry() + Point("2", "4") + Point("5", "7") + Point("8", "3") + kKeep + " Right Right Enter",
+          [&] {
+            EXPECT_EQ(EXNCOURBE, 0);
+            erased = PlotInside();
+          });
+  Restart();
+  StartUp();
+  Session(ToTheEntry() + kKeep + " Right Right Enter", [&] { EXPECT_TRUE(PlotInside() == erased); });
 }
 
 TEST_F(PointEntry, DeletingWithAFullColumnLeavesNoCopyOfTheLastPoint) {

@@ -550,6 +550,34 @@ TEST_F(GraphicsTest, OptionCellOnTheGraphicsScreen) {
   }
 }
 
+// --- Curves against the plot square ------------------------------------------------
+
+TEST(ClipToPlotSquare, KeepsThePartInside) {
+  struct Case {
+    double x1, y1, x2, y2;
+    bool inside;
+    double cx1, cy1, cx2, cy2;
+  } cases[] = {
+      {1000, 1000, 5000, 9000, true, 1000, 1000, 5000, 9000},       // inside: as it is
+      {0, 10000, 20000, 30000, true, 0, 10000, 10000, 20000},       // out through the top
+      {-10000, 5000, 30000, 5000, true, 0, 5000, 20000, 5000},      // across both sides
+      {5000, -5000, 5000, -1000, false, 0, 0, 0, 0},                 // below
+      {21000, 0, 40000, 20000, false, 0, 0, 0, 0},                   // right of it
+      {-1000, 19000, 1000, 21000, true, 0, 20000, 0, 20000},         // touches a corner
+      {0, 20000, 20000, 20000, true, 0, 20000, 20000, 20000},        // along the top edge
+  };
+  for (const Case& c : cases) {
+    double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
+    ASSERT_EQ(ClipToPlotSquare(x1, y1, x2, y2), c.inside);
+    if (!c.inside) continue;
+    EXPECT_NEAR(x1, c.cx1, 1e-9);
+    EXPECT_NEAR(y1, c.cy1, 1e-9);
+    EXPECT_NEAR(x2, c.cx2, 1e-9);
+    EXPECT_NEAR(y2, c.cy2, 1e-9);
+  }
+}
+
 // --- Text entry on the message bar ------------------------------------------------
 
 TEST_F(GraphicsTest, LitLegendeEntries) {
