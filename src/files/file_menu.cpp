@@ -176,7 +176,9 @@ bool TypeName(ETATFICH& e) {
         OutTextXY(cx, y0, e.ARCHIVE ? "." : (text.size() < 8 ? "-" : std::string(1, ".ASF"[text.size() - 8])));
       }
     } else if (c == 0) {
-      ReadKey();  // an extended key types nothing
+      // An extended key types nothing; F1 shows the help.
+      const char scan_code = KeyPressed() ? ReadKey() : 0;
+      if (scan_code == static_cast<char>(scan::F1)) AIDE();
     } else if (static_cast<unsigned char>(c) >= 32 && static_cast<int>(text.size()) < limit &&
                // A title takes accented letters; a file name keeps to 32..122.
                (e.ARCHIVE ? IsPrintableCp437(static_cast<unsigned char>(c)) : static_cast<unsigned char>(c) <= 122)) {

@@ -243,10 +243,14 @@ TEST_F(EditorTest, ALongCoefficientEntryLeavesTheTableIntact) {
   EXPECT_EQ(Text(x, y, 7), "  3 ││ ");
 }
 
-TEST_F(EditorTest, APkOutOfRangeIsAskedAgainWithItsFirstKey) {
+TEST_F(EditorTest, APkOutOfRangeSaysWhyAndIsTypedAgain) {
   Constituent(1, "CH3COO-", {4.8}, 1);
-  Edit(R"(Down Down Right "25" Enter ".5" Enter)");
+  Edit(R"(Down Down Right "25" Enter)");
+  EXPECT_DOUBLE_EQ(PPKA[1][1], 4.8);
+  EXPECT_TRUE(StatusShows(Cp437("Valeur refusée : de -2 à 20, bornes exclues"))) << Row(23);
+  Edit(R"(Down Down Right "25" Enter "2,5" Enter)");
   EXPECT_DOUBLE_EQ(PPKA[1][1], 2.5);
+  EXPECT_FALSE(StatusShows(Cp437("Valeur refusée"))) << "the status line is put back";
 }
 
 TEST_F(EditorTest, ANewPkInTheNextCellCountsAndOpensTheFollowingOne) {
