@@ -152,46 +152,24 @@ bool TypeName(ETATFICH& e) {
   ECROPTION(2, 2, 1, true, false, "");
   const int x0 = e.ARCHIVE ? static_cast<int>(std::trunc(GetMaxX() / 2.0)) + e.W
                            : static_cast<int>(std::trunc(2.0 * GetMaxX() / 3));
-  const int y0 = static_cast<int>(std::trunc(1.5 * e.H));
-  SetTextJustify(LEFT_TEXT, CENTER_TEXT);
-  SetColor(COULEUR[5]);
-  OutTextXY(x0, y0, e.ARCHIVE ? std::string(40, '.') : std::string("--------.ASF"));
+  // Edited at a cursor, over the template of what may be typed; a title
+  // takes accented letters, a file name keeps to 32..122.
+  TextLine line;
+  line.x1 = x0 - 2;
+  line.y1 = e.H + 1;
+  line.x2 = GetMaxX() - 1;
+  line.y2 = 2 * e.H - 1;
+  line.ink = COULEUR[5];
+  line.paper = COULEUR[2];
+  line.max_chars = e.ARCHIVE ? 40 : 12;
+  line.takes = e.ARCHIVE ? IsPrintableCp437 : [](unsigned char c) { return c <= 122; };
+  const std::string dots(40, '.');
+  line.backdrop = e.ARCHIVE ? std::string_view(dots) : std::string_view("--------.ASF");
   std::string text;
-  for (;;) {
-    const char c = ReadKey();
-    if (c == key::CR) break;
-    if (c == key::ESC) {
-      SetTextJustify(LEFT_TEXT, TOP_TEXT);
-      SetColor(COULEUR[1]);
-      return false;
-    }
-    const int limit = e.ARCHIVE ? 40 : 12;
-    if (c == key::BS) {
-      if (!text.empty()) {
-        text.pop_back();
-        const int cx = x0 + static_cast<int>(text.size()) * e.W;
-        SetFillStyle(SOLID_FILL, COULEUR[2]);
-        Bar(cx, e.H + 1, cx + e.W - 1, 2 * e.H - 1);
-        SetColor(COULEUR[5]);
-        OutTextXY(cx, y0, e.ARCHIVE ? "." : (text.size() < 8 ? "-" : std::string(1, ".ASF"[text.size() - 8])));
-      }
-    } else if (c == 0) {
-      // An extended key types nothing; F1 shows the help.
-      const char scan_code = KeyPressed() ? ReadKey() : 0;
-      if (scan_code == static_cast<char>(scan::F1)) AIDE();
-    } else if (static_cast<unsigned char>(c) >= 32 && static_cast<int>(text.size()) < limit &&
-               // A title takes accented letters; a file name keeps to 32..122.
-               (e.ARCHIVE ? IsPrintableCp437(static_cast<unsigned char>(c)) : static_cast<unsigned char>(c) <= 122)) {
-      const int cx = x0 + static_cast<int>(text.size()) * e.W;
-      SetFillStyle(SOLID_FILL, COULEUR[1]);
-      Bar(cx, e.H + 1, cx + e.W - 1, 2 * e.H - 1);
-      SetColor(COULEUR[5]);
-      OutTextXY(cx, y0, std::string(1, c));
-      text += c;
-    }
-  }
+  const bool entered = EditTextLine(line, text);
   SetTextJustify(LEFT_TEXT, TOP_TEXT);
   SetColor(COULEUR[1]);
+  if (!entered) return false;
   e.NOMF = text;
   return true;
 }

@@ -118,6 +118,7 @@ struct TextLine {
   int ink = 0, paper = 0;
   std::size_t max_chars = 255;
   bool (*takes)(unsigned char c) = nullptr;
+  std::string_view backdrop;  // shown in the places the text has not reached (a name's template)
 };
 // Printable CP437 characters: every byte from 32 but 127.
 bool IsPrintableCp437(unsigned char c);

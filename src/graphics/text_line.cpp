@@ -82,6 +82,8 @@ class LineEditor {
     const int x0 = line_.x1 + kPad;
     const int y_mid = (line_.y1 + line_.y2) / 2;
     OutTextXY(x0, y_mid, std::string_view(text_).substr(first_, cols));
+    for (std::size_t i = std::max(first_, text_.size()); i < first_ + cols && i < line_.backdrop.size(); ++i)
+      OutTextXY(x0 + static_cast<int>(i - first_) * tw, y_mid, line_.backdrop.substr(i, 1));
     // The cursor: a stroke just before the letter it stands at.
     const int cx = x0 + static_cast<int>(cursor_ - first_) * tw - 1;
     SetLineStyle(SOLID_LINE, 0, NORM_WIDTH);

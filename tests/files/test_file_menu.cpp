@@ -13,6 +13,7 @@
 #include "files_fixture.h"
 #include "frame/textui.h"
 #include "graphics/graphics.h"
+#include "platform/cp437.h"
 #include "platform/machine.h"
 
 namespace kx {
@@ -79,6 +80,25 @@ TEST_F(FileMenu, ADirectoryTypedInTheDriveGroupKeepsItsLettersHAndP) {
   Run([] { FICHIERS(true, true); });
   EXPECT_EQ(ArchiveSize("A:PHYSIQUE\\"), 1);
   EXPECT_LE(ArchiveSize("A:"), 0);
+}
+
+TEST_F(FileMenu, ATitleKeepsItsAccentsAndIsEditedAtItsCursor) {
+  StandardGraph(3, 1);
+  Keys(std::string(kSaveArchive) + R"k(Acide éthanoïque" Left "B" Home Del "a" Enter "o")k");
+  Run([] { FICHIERS(true, true); });
+  ASSERT_EQ(ArchiveSize("A:"), 1);
+  GRAPHELU g;
+  std::string err;
+  ASSERT_TRUE(LITARCHIVE("A:", 0, false, g, err)) << err;
+  EXPECT_EQ(g.H.TITRE.str().substr(0, 17), Cp437("acide éthanoïquBe"));
+}
+
+TEST_F(FileMenu, AFileNameKeepsToItsCharactersAndTakesNoScanCode) {
+  StandardGraph(1, 1);
+  // Save, .ASF, A:; "é" refused, Left and Up type nothing.
+  Keys(R"k(Enter Down Enter Enter "TéST" Left Up "X" Enter)k");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_TRUE(std::filesystem::exists(Path("TSXT.ASF")));
 }
 
 TEST_F(FileMenu, ListingOfTwelveEntriesHasThreePagesAndTheMarkStopsAtTheLast) {
