@@ -430,6 +430,24 @@ TEST_F(EditorTest, RenamingAConstituentRenamesItsProducts) {
   EXPECT_NE(LEGENDE.view().find("(H+)2Carbon"), std::string_view::npos) << LEGENDE.str();
 }
 
+TEST_F(EditorTest, ANameMayBeginWithTheLetterOfAnArrowOrOfDel) {
+  // H, P, K, M and S are the scan codes of Up, Down, Left, Right and Del:
+  // typed, they are letters.
+  struct Case {
+    const char* typed;
+    const char* name;
+  } cases[] = {{"HCOO-", "HCOO-      "}, {"Phosphate", "Phosphate  "}, {"Sulfate", "Sulfate    "},
+               {"Malonate", "Malonate   "}, {"K+", "K+         "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Restart();
+    StartUp();
+    Constituent(1, "CH3COO-", {4.8}, 1);
+    Edit(std::string("Down Down \"") + c.typed + "\" Enter");
+    EXPECT_EQ(PSNOM[1].str(), c.name);
+  }
+}
+
 TEST_F(EditorTest, RenamingFromThePrecipitateTableAndRestartingTheName) {
   Constituent(1, "Ag+", {}, 0, true);
   // Row head of constituent 1 in the precipitate table (cell 55); a blank
