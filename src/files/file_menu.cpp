@@ -73,36 +73,27 @@ void TypeDirectory(ETATFICH& e, char first) {
   ECROPTION(6, 3, o, true, false, "");
   const int x = static_cast<int>(std::trunc(GetMaxX() / 3.0)) + 2 * e.W;
   const int y = static_cast<int>(std::trunc((o + 0.5) * e.H));
+  SetColor(COULEUR[5]);
+  SetTextJustify(LEFT_TEXT, CENTER_TEXT);
+  OutTextXY(x, y, kDrives[o]);
+  // Edited at a cursor after the drive; the characters of a DOS path, in
+  // capitals once typed (';' is none of them).
+  TextLine line;
+  line.x1 = x + TextWidth(kDrives[o]) - 2;
+  line.y1 = o * e.H + 1;
+  line.x2 = 3 * (GetMaxX() / 6) - 1;
+  line.y2 = (o + 1) * e.H - 1;
+  line.ink = COULEUR[5];
+  line.paper = COULEUR[2];
+  line.max_chars = 37;
+  line.takes = [](unsigned char c) { return c != ';' && ((c >= 48 && c <= 95) || (c >= 'a' && c <= 'z')); };
   std::string text;
-  auto draw = [&] {
-    ECROPTION(6, 3, o, true, false, "");
-    SetColor(COULEUR[5]);
-    SetTextJustify(LEFT_TEXT, CENTER_TEXT);
-    OutTextXY(x, y, std::string(kDrives[o]) + text);
-    SetColor(COULEUR[1]);
-  };
-  KeyRead k{first, false};
-  for (;;) {
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(k.code)));
-    if (k.extended) {
-      // An extended key types nothing (F1 has shown the help).
-    } else if (c == key::CR) {
-      break;
-    } else if (c == key::ESC) {
-      text.clear();
-      break;
-    } else if (c == key::BS) {
-      if (!text.empty()) text.pop_back();
-    } else if (c == ';') {
-      // Not a character of a DOS name.
-    } else if (static_cast<unsigned char>(c) >= 48 && static_cast<unsigned char>(c) <= 95 && text.size() < 37) {
-      text += c;
-    }
-    draw();
-    k = CARX();
-  }
+  if (line.takes(static_cast<unsigned char>(first))) text.push_back(first);
+  if (!EditTextLine(line, text)) text.clear();
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   e.REPERTOIRE[o] = text;
   SetTextJustify(LEFT_TEXT, TOP_TEXT);
+  SetColor(COULEUR[1]);
   Option(e, 3, o, false);
 }
 

@@ -72,11 +72,12 @@ TEST_F(FileMenu, HelpInTheDriveGroupTypesNoDirectory) {
   EXPECT_EQ(EXNCOURBE, 3);
 }
 
-TEST_F(FileMenu, ADirectoryTypedInTheDriveGroupKeepsItsLettersHAndP) {
+TEST_F(FileMenu, ADirectoryTypedInTheDriveGroupKeepsItsLettersHAndPAndIsEditedAtItsCursor) {
   // P and H are the scan codes of Down and Up: typed, they are letters.
   std::filesystem::create_directory(Path("PHYSIQUE"));
   StandardGraph(3, 1);
-  Keys(R"k(Enter Enter "physique\" Left Up Enter Enter "essai" Enter "o")k");
+  // The missing Y put in at the cursor; Up types nothing.
+  Keys(R"k(Enter Enter "phsique\" Home Right Right "y" Up Enter Enter "essai" Enter "o")k");
   Run([] { FICHIERS(true, true); });
   EXPECT_EQ(ArchiveSize("A:PHYSIQUE\\"), 1);
   EXPECT_LE(ArchiveSize("A:"), 0);
