@@ -289,12 +289,15 @@ std::string RangeRefusal(double lo, double hi, bool strict) {
   return Cp437("Valeur refusée : de " + ShortNumber(lo) + " à " + ShortNumber(hi) + (strict ? ", bornes exclues" : ""));
 }
 
-StatusNotice::StatusNotice() : saved_(1, 23) {}
-
 void StatusNotice::Show(std::string_view text) {
   // The caller's cursor and colours stay: an entry goes on where it was.
   const int x = WhereX(), y = WhereY();
   const std::uint8_t attr = TextAttr();
+  if (!shown_) {
+    saved_.clear();
+    for (int col = 1; col <= 80; ++col)
+      saved_.push_back(static_cast<std::uint16_t>(CellChar(col, 23) | CellAttr(col, 23) << 8));
+  }
   Write("\a");
   MES(text);
   SetTextAttr(attr);
@@ -303,8 +306,20 @@ void StatusNotice::Show(std::string_view text) {
 }
 
 void StatusNotice::Clear() {
-  if (shown_) saved_.Restore();
+  if (!shown_) return;
   shown_ = false;
+  const int x = WhereX(), y = WhereY();
+  const std::uint8_t attr = TextAttr();
+  // Full-screen window, as for MES.
+  for (int col = 1; col <= 80; ++col) {
+    const std::uint16_t cell = saved_[static_cast<std::size_t>(col - 1)];
+    if ((CellChar(col, 23) | CellAttr(col, 23) << 8) == cell) continue;
+    GotoXY(col, 23);
+    SetTextAttr(static_cast<std::uint8_t>(cell >> 8));
+    WriteChar(static_cast<char>(cell & 0xFF));
+  }
+  SetTextAttr(attr);
+  GotoXY(x, y);
 }
 
 bool LIREN(integer& n, char first) {

@@ -68,16 +68,16 @@ std::string ShortNumber(double x);
 // bounds themselves are refused too.
 std::string RangeRefusal(double lo, double hi, bool strict);
 
-// A refusal said on the status line, with a bell; Clear() puts back the
-// rows it covered as they were before the first Show().
+// A refusal said on the status line, with a bell; Clear() puts the status
+// line back as it was before the first Show() (only that row: an entry may
+// sit on the rows below it).
 class StatusNotice {
  public:
-  StatusNotice();
   void Show(std::string_view text);
   void Clear();
 
  private:
-  SavedTail saved_;
+  std::vector<std::uint16_t> saved_;  // row 23, character in the low byte, attribute in the high one
   bool shown_ = false;
 };
 void CADRE(int x1, int y1, int x2, int y2, std::string_view title);  // box with a title

@@ -175,6 +175,19 @@ TEST_F(TextUiTest, LirenFirstCharacterStartsTheEntryAndExtendedKeyStaysQueued) {
   EXPECT_EQ(M().keys[0], 'P');
 }
 
+TEST_F(TextUiTest, ARefusalOnTheStatusLineLeavesAFieldBelowItAsTyped) {
+  // A coefficient typed on row 24, under the status line.
+  MES("aide");
+  const std::string status = Row(23);
+  Keys(R"k("e" Enter "2,5" Enter)k");
+  double x = 0;
+  GotoXY(10, 24);
+  Run([&] { LIRER(x, ' '); });
+  EXPECT_EQ(x, 2.5);
+  EXPECT_EQ(Text(10, 24, 3), "2,5");
+  EXPECT_EQ(Row(23), status);
+}
+
 TEST_F(TextUiTest, AStatusNoticePutsTheLineBackAndKeepsTheCursorAndColours) {
   MES("aide");
   const std::string before = Row(23);
