@@ -22,8 +22,8 @@ constexpr int kColumns = 20;
 constexpr int kRows = 250;
 
 bool FormulaChar(unsigned char c) {
-  return c == ' ' || c == ',' || c == '(' || c == ')' || c == '*' || c == '+' || c == '-' || c == '.' || c == '/' || c == '^' ||
-         (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return c == ' ' || c == ',' || c == '(' || c == ')' || c == '*' || c == '+' || c == '-' || c == '.' || c == '/' ||
+         c == '^' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // World units of a physical value on an axis lo..hi, held to the plot square.
@@ -126,7 +126,8 @@ void COMPILE(std::string_view varlist, FONCTION& f, EvalContext& ctx, double xmi
       cursor = c.position;
       std::string where;
       if (c.position < text.size())
-        where = " (caractère " + std::to_string(c.position + 1) + " : « " + ToUtf8(text.substr(c.position, 1)) + " »)";
+        where = " (caractère " + std::to_string(c.position + 1) + " : « " + ToUtf8(text.substr(c.position, 1)) +
+                " »)";
       else if (c.error != kErrEmpty)
         where = " (en fin de formule)";
       MESGR(Cp437("Formule incorrecte : " + FormulaError(c.error) + where));

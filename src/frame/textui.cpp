@@ -286,7 +286,8 @@ std::string ShortNumber(double x) {
 }
 
 std::string RangeRefusal(double lo, double hi, bool strict) {
-  return Cp437("Valeur refusée : de " + ShortNumber(lo) + " à " + ShortNumber(hi) + (strict ? ", bornes exclues" : ""));
+  return Cp437("Valeur refusée : de " + ShortNumber(lo) + " à " + ShortNumber(hi) +
+               (strict ? ", bornes exclues" : ""));
 }
 
 void StatusNotice::Show(std::string_view text) {

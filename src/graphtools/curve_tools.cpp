@@ -396,7 +396,8 @@ void EFFACE() {
           if (!LIRERGR(7, 4, 1, "N = ", v, key)) continue;
           if (v >= 0 && v <= EXNCOURBE && v == std::trunc(v)) n = RoundInt(v);
           if (n < 0)
-            notice.Show(Cp437("Numéro de courbe refusé : de 1 à " + std::to_string(EXNCOURBE) + ", ou 0 pour finir"));
+            notice.Show(
+                Cp437("Numéro de courbe refusé : de 1 à " + std::to_string(EXNCOURBE) + ", ou 0 pour finir"));
         }
       } while (n < 0);
     }

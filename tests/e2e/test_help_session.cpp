@@ -202,7 +202,8 @@ TEST_F(HelpSession, FunctionGraph) {
 
 // Four measured points kept: the experimental graph menu is up.
 const char* const kMeasuredGraph =
-    R"(Right Enter Enter Enter "1" Enter "2" Enter Right "2" Enter "3" Enter Right "3" Enter "5" Enter Right "4" Enter "6" Enter Right Up Enter)";
+    R"(Right Enter Enter Enter "1" Enter "2" Enter Right "2" Enter "3" Enter Right)"
+    R"( "3" Enter "5" Enter Right "4" Enter "6" Enter Right Up Enter)";
 
 TEST_F(HelpSession, ExperimentalGraphMenuShowsTheToolsPage) {
   Session(kMeasuredGraph);
@@ -230,7 +231,8 @@ TEST_F(HelpSession, FormulaLine) {
 }
 
 TEST_F(HelpSession, LegendPrompt) {
-  Session(R"(Right Enter Enter "Acide")", R"(" acétique" Enter)", [] { EXPECT_EQ(LEGENDE.str(), Cp437("Acide acétique")); });
+  Session(R"(Right Enter Enter "Acide")", R"(" acétique" Enter)",
+          [] { EXPECT_EQ(LEGENDE.str(), Cp437("Acide acétique")); });
   ExpectHelpAndReturn(7);
 }
 

@@ -97,7 +97,9 @@ TEST_F(TypedCurveSession, CommasLettersAndAnAccentedLegendAreSavedAsTyped) {
 TEST_F(TypedCurveSession, The249thPointIsRefusedAndThe248thKept) {
   std::string keys = Measured("\"pleine\"");
   for (int k = 1; k <= 248; ++k) {
-    const std::string x = std::to_string(k / 25) + "," + std::to_string(k % 25 * 4 / 10) + std::to_string(k % 25 * 4 % 10);
+    // x = 0,04 k, typed with its two decimals
+    const std::string x =
+        std::to_string(k / 25) + "," + std::to_string(k % 25 * 4 / 10) + std::to_string(k % 25 * 4 % 10);
     keys += Point(x, k == 248 ? "10,645" : "7");
   }
   // Right on the last point was refused: the next values would overwrite it.
