@@ -9,6 +9,8 @@
 #include "experiment/point_entry.h"
 #include "experiment_fixture.h"
 #include "frame/state.h"
+#include "graphics/graphics.h"
+#include "platform/cp437.h"
 #include "platform/machine.h"
 #include "support/picture.h"
 
@@ -124,6 +126,82 @@ TEST_F(PointEntry, AColumnHoldsAtMost248Points) {
   EXPECT_EQ(YEI[2][1], 248);
   EXPECT_EQ(XE[3][1], 1);
   EXPECT_EQ(XE[250][1], 248);
+}
+
+TEST_F(PointEntry, AFullCurveSaysSoAndKeepsItsLastPoint) {
+  OpenTestGraph();
+  XMIN = 0;
+  XMAX = 300;
+  FEX = 20000.0 / 300;
+  for (int r = 3; r <= 250; ++r) {
+    XE[r][1] = r;
+    YE[r][1] = 10.645;
+  }
+  ETATEXP S;
+  S.FEYA = 20000.0 / 14;
+  S.YMAXA = 14;
+  std::string walk;
+  for (int k = 0; k < 248; ++k) walk += " Right";
+  // The values typed after the refused move would overwrite point 248.
+  const std::string typed = walk + R"k( "16,302" Enter "12,465")k";
+  Keys(typed);
+  Run([&] { SAISIEPOINTS(S); });
+  EXPECT_TRUE(BarShows(Cp437("Courbe pleine : 248 points au plus ; le dernier reste tel quel")));
+  EXPECT_EQ(S.LIGNE, 250);
+  EXPECT_EQ(XE[250][1], 250);
+  EXPECT_EQ(YE[250][1], 10.645);
+
+  // Choosing a field again lets the last point be retyped on purpose.
+  ClearCurveColumn(1);
+  for (int r = 3; r <= 250; ++r) {
+    XE[r][1] = r;
+    YE[r][1] = 10.645;
+  }
+  Keys(typed + R"k( Enter Down "12,465" Enter Down Enter)k");
+  Run([&] { SAISIEPOINTS(S); });
+  ASSERT_EQ(EXNCOURBE, 1);
+  EXPECT_EQ(YEI[2][1], 248);
+  EXPECT_EQ(XE[250][1], 250);
+  EXPECT_EQ(YE[250][1], 12.465);
+}
+
+TEST_F(PointEntry, ARefusedValueSaysWhyAndTheArrowsWorkAtOnce) {
+  // 12 is beyond Xmax (10): refused with its reason, the point kept, and
+  // the next keys act on the panel (Right after the first point).
+  Session(ToTheEntry() + Point("4", "5") + R"k( "12" Enter)k", [&] {
+    EXPECT_TRUE(BarShows(Cp437("Valeur hors des bornes de l'axe x : de 0 à 10")));
+  });
+  Restart();
+  StartUp();
+  Session(ToTheEntry() + Point("4", "5") + R"k( "12" Enter Left "4,5" Enter Down Enter)k", [&] {
+    ASSERT_EQ(EXNCOURBE, 1);
+    EXPECT_EQ(Points(1), (std::vector<XY>{{4.5, 5}}));
+  });
+}
+
+// The inside of the plot square, where the marks are drawn.
+std::vector<std::uint8_t> PlotInside() {
+  integer x1, y1, x2, y2;
+  PCE(100, 19900, x1, y1);
+  PCE(19900, 100, x2, y2);
+  std::vector<std::uint8_t> out;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) out.push_back(M().fb.at(x, y));
+  return out;
+}
+
+TEST_F(PointEntry, ErasingATypedCurveLeavesNoTraceOfItsMarks) {
+  // Typed, kept, then erased with the graph menu's Effacer: the plot is as
+  // it is for a curve of no point.
+  std::vector<std::uint8_t> erased;
+  Session(ToTheEntry() + Point("2", "4") + Point("5", "7") + Point("8", "3") + kKeep + " Right Right Enter",
+          [&] {
+            EXPECT_EQ(EXNCOURBE, 0);
+            erased = PlotInside();
+          });
+  Restart();
+  StartUp();
+  Session(ToTheEntry() + kKeep + " Right Right Enter", [&] { EXPECT_TRUE(PlotInside() == erased); });
 }
 
 TEST_F(PointEntry, DeletingWithAFullColumnLeavesNoCopyOfTheLastPoint) {
