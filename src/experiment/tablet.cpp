@@ -494,6 +494,22 @@ void ACQUISITION(ETATEXP& S) {
   if (abandon) {
     Abandon(S, S.LIGNE);
   } else {
+    // The points keep the mark of every other measured curve, the small
+    // cross, so that editing them at the keyboard or erasing the curve
+    // later takes off exactly what is drawn.
+    for (int r = 3; r <= S.LIGNE; ++r) ToggleMark(r, n);
+    // Making a cross draws in the top-left corner, where the first cell is.
+    Image corner;
+    GetImage(0, 0, 10, 6, corner);
+    SORTIE();
+    CRPFLEC();
+    PutImage(0, 0, corner, COPY_PUT);
+    for (int r = 3; r <= S.LIGNE; ++r) {
+      if (!PointInAxes(n, r)) continue;
+      integer px = 0, py = 0;
+      PCE(XEI[r][n], YEI[r][n], px, py);
+      DESPFLEC(px, py);
+    }
     MESGR(TML[45]);
     for (;;) {
       const std::string answer(1, static_cast<char>(std::toupper(static_cast<unsigned char>(CAR()))));
