@@ -7,14 +7,16 @@ import os from 'node:os';
 import path from 'node:path';
 
 export class Browser {
-  // Starts chromium headless with a fresh profile; running as root needs --no-sandbox.
-  static async launch(binary) {
+  // Starts chromium headless with a fresh profile; running as root needs
+  // --no-sandbox. extraArgs: more switches (--host-resolver-rules=...).
+  static async launch(binary, extraArgs = []) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kx-chromium-'));
     const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       `--user-data-dir=${profile}`, '--remote-debugging-pipe', '--window-size=1024,768',
       '--disable-dev-shm-usage'];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    args.push(...extraArgs);
     args.push('about:blank');
     const proc = spawn(binary, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
     const b = new Browser(proc, profile);

@@ -16,7 +16,10 @@ const site = fs.mkdtempSync(path.join(os.tmpdir(), 'kx-measure-'));
 const copySite = (to, wasm) => {
   fs.mkdirSync(to, { recursive: true });
   for (const f of fs.readdirSync(webDir)) if (f !== 'cmake') fs.cpSync(path.join(webDir, f), path.join(to, f), { recursive: true });
-  if (wasm) fs.copyFileSync(path.join(webDir, 'cmake', wasm), path.join(to, 'kemitrax.wasm'));
+  if (wasm) {
+    fs.copyFileSync(path.join(webDir, 'cmake', wasm), path.join(to, 'kemitrax.wasm'));
+    fs.rmSync(path.join(to, 'kemitrax.wasm.gz'));
+  }
 };
 copySite(site);
 copySite(path.join(site, 'timing'), 'titration_timing.wasm');

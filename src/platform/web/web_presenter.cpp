@@ -5,11 +5,12 @@
 #include "platform/cp437.h"
 #include "platform/render.h"
 
-// What the worker gives the module (import module "kx").
+// What the page gives the module (import module "kx", web/program.js).
 #define KX_IMPORT(name) __attribute__((import_module("kx"), import_name(#name)))
 extern "C" {
 // Copies up to cap waiting key items to out and returns their number; with
-// nothing waiting it blocks up to timeout_ms (0: returns at once).
+// nothing waiting it waits up to timeout_ms (0: at once, though a long
+// computation's polls give the page a turn now and then).
 KX_IMPORT(take_keys) int kx_take_keys(std::uint32_t* out, int cap, int timeout_ms);
 // Shows a picture of w x h pixels, 4 bytes each (R, G, B, A).
 KX_IMPORT(present) void kx_present(const std::uint8_t* rgba, int w, int h);
@@ -20,6 +21,15 @@ KX_IMPORT(tone) void kx_tone(int hz);  // 0: silence
 KX_IMPORT(bell) void kx_bell();
 // The program waits for a key with nothing queued (the test hook "idle").
 KX_IMPORT(idle) void kx_idle();
+
+// take_keys and sleep_ms return to the page's event loop: the build passes
+// the module through Binaryen's asyncify, which saves the call stack in
+// this area while the program waits and rebuilds it when the page resumes
+// it. The presenter tells the page where the area is before any wait.
+KX_IMPORT(pause_area) void kx_pause_area(std::uint8_t* area, int size);
+}
+namespace {
+alignas(16) std::uint8_t g_pause_area[256 * 1024];
 }
 
 namespace kx {
@@ -46,6 +56,8 @@ void web_key::Decode(std::uint32_t item, std::vector<std::uint8_t>& keys) {
     }
   }
 }
+
+WebPresenter::WebPresenter() { kx_pause_area(g_pause_area, static_cast<int>(sizeof g_pause_area)); }
 
 bool WebPresenter::Take(Machine& m, int timeout_ms) {
   std::uint32_t items[kMaxItems];

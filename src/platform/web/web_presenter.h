@@ -1,6 +1,7 @@
-// Presenter for the browser build: the program runs in a Web Worker; the
-// page shows the pictures it is handed and puts keys into a shared buffer
-// that the worker waits on. The imports it calls are met by web/worker.js.
+// Presenter for the browser build: the program runs on the page's thread;
+// the page shows the pictures it is handed and queues the keys. A key wait
+// or a delay pauses the module and returns to the page's event loop (see
+// web/program.js, which meets the imports this calls).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ void Decode(std::uint32_t item, std::vector<std::uint8_t>& keys);
 
 class WebPresenter final : public Presenter {
  public:
+  WebPresenter();
   void WaitForKey(Machine& m) override;
   void PollInput(Machine& m) override;
   std::uint64_t NowMs() override;
