@@ -35,6 +35,7 @@ const state = {
   idleImage: null,   // the canvas at the last key wait (with ?test in the address)
   files: new Map(),  // path -> {bytes, mtime}
   scale: null,       // the stage's whole factor, 0 when shrunk to fit
+  dpr: null,         // the device-pixel ratio it was worked out for
   log: [],
 };
 window.kemitrax = state;
@@ -86,8 +87,12 @@ function fit() {
   Object.assign(canvas.style, { width: `${w / dpr}px`, height: `${h / dpr}px`, left: `${left / dpr}px`, top: `${top / dpr}px` });
   canvas.classList.toggle('shrunk', scale < 1);
   state.scale = Math.max(0, scale);
+  state.dpr = dpr;
 }
 window.addEventListener('resize', layout);
+// A change of display scaling (zoom, another monitor) may change no CSS
+// size and, in some browsers, fire no event.
+setInterval(() => { if ((window.devicePixelRatio || 1) !== state.dpr) fit(); }, 500);
 if (typeof ResizeObserver === 'function') new ResizeObserver(fit).observe(stage);
 
 // Pictures arrive up to 60 a second while the program draws; only the

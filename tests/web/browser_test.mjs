@@ -1,5 +1,5 @@
-// The browser build in Debian's chromium: the page served cross-origin
-// isolated by web/serve.py, the ethanoic-acid session typed key by key, the
+// The browser build in Debian's chromium: the page served by web/serve.py
+// over plain http to a host name, the ethanoic-acid session typed key by key, the
 // canvas compared with the headless presenter's pictures, a plot, a table and
 // the graph saved to the archive, files written by the program and uploaded
 // kept across a reload; start-up and session times printed as "measure NAME MS".
@@ -36,7 +36,7 @@ const origin = await new Promise((resolve, reject) => {
   server.stdout.on('data', (d) => {
     out += d;
     const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
-    if (m) resolve(`http://127.0.0.1:${m[1]}`);
+    if (m) resolve(`http://kemitrax.test:${m[1]}`);
   });
   server.on('exit', (c) => reject(new Error(`serve.py ended (${c})`)));
 });
@@ -44,10 +44,13 @@ const origin = await new Promise((resolve, reject) => {
 let browser = null;
 const timer = setTimeout(() => { console.log('FAIL the whole test took over 240 s'); process.exit(1); }, 240000);
 try {
-  browser = await Browser.launch(chromium);
+  // A host name of its own: plain http there is no secure context, as from a
+  // school's web space (no SharedArrayBuffer, no service worker).
+  browser = await Browser.launch(chromium, ['--host-resolver-rules=MAP kemitrax.test 127.0.0.1']);
   const page = await browser.newPage();
   await page.navigate(`${origin}/?test`);
   await page.waitFor('window.kemitrax && window.kemitrax.idle >= 1', 60000, 'the main menu');
+  check(!(await page.evaluate('isSecureContext || crossOriginIsolated')), 'page served from a plain http host, no special header');
   const startup = await page.evaluate('window.kemitrax.firstIdleMs');
   console.log(`measure page_startup_ms ${startup.toFixed(1)}`);
 

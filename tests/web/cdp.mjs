@@ -140,6 +140,29 @@ export class Page {
     await loaded;
   }
 
+  // The page of the first frame of another origin that the page loads (an
+  // iframe runs in its own process): resolves once it is attached.
+  childFrame() {
+    return new Promise((resolve) => {
+      const l = (msg) => {
+        if (msg.sessionId === this.sessionId && msg.method === 'Target.attachedToTarget' &&
+            msg.params.targetInfo.type === 'iframe') {
+          this.browser.listeners.splice(this.browser.listeners.indexOf(l), 1);
+          const child = new Page(this.browser, msg.params.sessionId);
+          Promise.all([child.send('Runtime.enable'), child.send('Runtime.runIfWaitingForDebugger')]).then(() => resolve(child));
+        }
+      };
+      this.browser.listeners.push(l);
+      this.send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: false, flatten: true });
+    });
+  }
+
+  // A tap on the touch screen at (x, y) in CSS pixels.
+  async tap(x, y) {
+    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
   // A real key press through the browser's input pipeline: {key, code, keyCode, text}.
   async press({ key, code = '', keyCode = 0, text = undefined, modifiers = 0 }) {
     const down = { type: text ? 'keyDown' : 'rawKeyDown', key, code, windowsVirtualKeyCode: keyCode, modifiers };
