@@ -44,6 +44,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         return f
 
     def end_headers(self):
+        if self.server.isolated:
+            self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
+            self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
         self.send_header('Vary', 'Accept-Encoding')
         self.send_header('Cache-Control', 'no-cache')
         super().end_headers()
@@ -59,9 +62,12 @@ def main():
     p.add_argument('--port', type=int, default=8024)
     p.add_argument('--bind', default='127.0.0.1')
     p.add_argument('--quiet', action='store_true')
+    p.add_argument('--isolated', action='store_true',
+                   help='send COOP/COEP: an isolated page has finer timers (for measurements only)')
     a = p.parse_args()
     server = http.server.ThreadingHTTPServer((a.bind, a.port), functools.partial(Handler, directory=a.dir))
     server.verbose = not a.quiet
+    server.isolated = a.isolated
     print(f'Kemitrax : http://{a.bind}:{server.server_address[1]}/ (Ctrl-C pour arrêter)', flush=True)
     try:
         server.serve_forever()

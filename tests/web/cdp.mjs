@@ -68,8 +68,12 @@ export class Browser {
     });
   }
 
-  async newPage() {
-    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+  // A new tab; with fresh, in a browser context of its own (no cache, no
+  // storage, no service worker from other tabs: a first visit).
+  async newPage({ fresh = false } = {}) {
+    const params = { url: 'about:blank' };
+    if (fresh) params.browserContextId = (await this.send('Target.createBrowserContext')).browserContextId;
+    const { targetId } = await this.send('Target.createTarget', params);
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, sessionId);
     await page.send('Page.enable');
