@@ -14,6 +14,7 @@ export class Pauser {
     this.promise = null;  // what the module waits for while unwound
     this.value = undefined;
     this.pauses = 0;
+    this.mostSaved = 0;   // bytes of the save area used at the deepest pause
   }
 
   get pausable() { return !!(this.exports && this.exports.asyncify_start_unwind && this.data); }
@@ -54,6 +55,8 @@ export class Pauser {
     while (this.pausable && e.asyncify_get_state() === UNWINDING) {
       e.asyncify_stop_unwind();
       this.pauses++;
+      const used = new Int32Array(e.memory.buffer, this.data, 1)[0] - this.data - 8;
+      if (used > this.mostSaved) this.mostSaved = used;
       const p = this.promise;
       this.promise = null;
       this.value = await p;

@@ -34,6 +34,7 @@ const state = {
   pendingSaves: 0,   // file changes not yet stored
   idleImage: null,   // the canvas at the last key wait (with ?test in the address)
   files: new Map(),  // path -> {bytes, mtime}
+  stored: new Set(), // paths known to be in the store (only those may go when another tab removes them)
   scale: null,       // the stage's whole factor, 0 when shrunk to fit
   dpr: null,         // the device-pixel ratio it was worked out for
   log: [],
@@ -167,6 +168,7 @@ function sendItems(items) {
   if (program.keys.push(items)) state.keysSent += items.length;  // a full buffer drops keys, as the BIOS did
 }
 state.keysPending = () => (program ? program.keys.items.length : 0);
+state.pauseBytes = () => (program ? program.pauser.mostSaved : 0);
 state.uploadsPending = () => 0;  // uploads reach the program's folder at once
 
 // The keyboard belongs to the program unless a control of the page has it.
@@ -290,11 +292,13 @@ function saved(path, bytes) {
   state.files.set(path, { bytes, mtime });
   fresh.add(path);
   listFiles();
-  return track(store.put(path, bytes, mtime).catch((err) => warn(`Fichier ${path} non conservé : ${err}.`)));
+  return track(store.put(path, bytes, mtime).then(() => { if (store !== NO_STORE) state.stored.add(path); },
+    (err) => warn(`Fichier ${path} non conservé : ${err}.`)));
 }
 
 function removed(path) {
   state.files.delete(path);
+  state.stored.delete(path);
   listFiles();
   return track(store.remove(path).catch(() => {}));
 }
@@ -304,11 +308,13 @@ function removed(path) {
 function changedElsewhere(path, value) {
   const mine = state.files.get(path);
   if (value) {
+    state.stored.add(path);
     if (mine && mine.mtime >= value.mtime) return;
     state.files.set(path, value);
     if (program) program.fs.addFile(`${HOME_DIR}/${path}`, value.bytes);
   } else {
-    if (!mine) return;
+    if (!mine || !state.stored.has(path)) return;  // never stored: this tab's own, kept
+    state.stored.delete(path);
     state.files.delete(path);
     if (program) program.fs.dropFile(`${HOME_DIR}/${path}`);
   }
@@ -320,7 +326,7 @@ async function refresh() {
   try {
     const all = await store.all();
     for (const [path, value] of all) changedElsewhere(path, value);
-    for (const path of [...state.files.keys()]) if (!all.has(path) && state.pendingSaves === 0) changedElsewhere(path, null);
+    if (state.pendingSaves === 0) for (const path of [...state.files.keys()]) if (!all.has(path)) changedElsewhere(path, null);
   } catch { /* kept as it is */ }
 }
 window.addEventListener('focus', refresh);
@@ -474,6 +480,7 @@ async function openStore() {
   if (typeof indexedDB === 'undefined') throw new Error('IndexedDB absent');
   const s = await FileStore.open(changedElsewhere);
   state.files = await s.all();
+  state.stored = new Set(state.files.keys());
   return s;
 }
 

@@ -90,6 +90,11 @@ try {
   check(!atWait, 'graph on the canvas as the headless presenter shows it', atWait);
   const live = comparePictures(await canvasAt(liveCanvas), want);
   check(!live, 'graph still on the canvas a moment later', live);
+  // The deepest pause saved so far (the sweep's graph menu) must leave the
+  // module's 256 KiB save area a wide margin: an overflow would end the program.
+  const saved = await page.evaluate('window.kemitrax.pauseBytes()');
+  console.log(`measure pause_area_bytes ${saved}`);
+  check(saved > 0 && saved < 128 * 1024, 'the paused call stack fits the save area with room to spare', `${saved} bytes`);
 
   // The plot (emulated plotter on COM1) and the printed table, kept and offered.
   const printKeys = scriptKeys(fs.readFileSync(path.join(caseDir, 'print.txt'), 'utf8'));
