@@ -478,7 +478,9 @@ restart.addEventListener('click', () => { restart.blur(); start(); focusScreen()
 
 async function openStore() {
   if (typeof indexedDB === 'undefined') throw new Error('IndexedDB absent');
-  const s = await FileStore.open(changedElsewhere);
+  // Some browsers never answer in some modes: the program starts anyway.
+  const late = new Promise((_, reject) => setTimeout(() => reject(new Error('pas de réponse')), 5000));
+  const s = await Promise.race([FileStore.open(changedElsewhere), late]);
   state.files = await s.all();
   state.stored = new Set(state.files.keys());
   return s;
