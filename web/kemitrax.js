@@ -6,7 +6,7 @@
 // zip and import. window.kemitrax exposes counters for tests and measurements.
 import { PAD_KEYS, charItems, keyItems } from './keys.js';
 import { Program } from './program.js';
-import { DATA_FILES, FONT_FILES, HOME_DIR, OPTIONAL_FILES } from './protocol.js';
+import { DATA_FILES, FONT_FILES, HOME_DIR, OPTIONAL_FILES, TAP, item } from './protocol.js';
 import { FileStore, NO_STORE } from './store.js';
 import { makeZip, readZip } from './zip.js';
 
@@ -193,6 +193,18 @@ document.addEventListener('keydown', (e) => {
   if (!items) return;  // the browser's: reload, find, copy, developer tools...
   e.preventDefault();
   sendItems(items);
+});
+
+// A tap (or click) on a cell of the menu bar of the text screen picks it:
+// the module works out the keys from the screen it shows.
+canvas.addEventListener('pointerup', (e) => {
+  if (!e.isPrimary || e.button !== 0 || canvas.height !== 400) return;
+  const r = canvas.getBoundingClientRect();
+  const col = Math.floor(((e.clientX - r.left) / r.width) * 80);
+  const row = Math.floor(((e.clientY - r.top) / r.height) * 25);
+  if (col < 0 || col >= 80 || row < 0 || row >= 25) return;
+  audioContext();
+  sendItems([item(TAP, (row << 8) | col)]);
 });
 
 // --- On-screen pad (touch screens) -----------------------------------------

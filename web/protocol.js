@@ -2,7 +2,7 @@
 // handed to the module and the layout of the program's file system.
 
 // Key items: the kind in the top byte (see src/platform/web/web_presenter.h).
-export const CHAR = 0, BYTE = 1, EXTENDED = 2;
+export const CHAR = 0, BYTE = 1, EXTENDED = 2, TAP = 3;
 export const item = (kind, value) => ((kind << 24) | value) >>> 0;
 // Keys typed ahead beyond this are dropped, as the BIOS buffer dropped them.
 export const KEY_QUEUE_SIZE = 1024;

@@ -149,8 +149,8 @@ try {
     await page.send('Page.close').catch(() => {});
   }
 
-  // A phone: the pad shows by itself; the titration by taps, the title of
-  // the saved graph through the system keyboard.
+  // A phone: the pad shows by itself; the titration by taps (the first on
+  // the menu bar), the title of the saved graph through the system keyboard.
   {
     const page = await browser.newPage();
     await page.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
@@ -171,7 +171,13 @@ try {
       if (!r) await page.send('Input.insertText', { text: k.key });
       else await page.tap(r.x + r.width / 2, r.y + r.height / 2);
     };
-    await type(page, session, 'the tapped session', tapKey);
+    // The first key (Enter on "Simulation") as a tap on that cell of the menu bar.
+    const onBar = async () => {
+      const r = JSON.parse(await page.evaluate('JSON.stringify(document.getElementById("screen").getBoundingClientRect())'));
+      await page.tap(r.x + (r.width * 5.5) / 80, r.y + (r.height * 0.5) / 25);
+    };
+    await type(page, session.slice(0, 1), 'the tap on the menu bar', onBar);
+    await type(page, session.slice(1), 'the tapped session', tapKey);
     await showsGraph(page, 'titration by taps on the pad');
     const keys = saveKeys('tactile', true);
     const textAt = keys.findIndex((k) => k.key === 't');

@@ -87,6 +87,21 @@ const graph = comparePictures(run.frames[run.frames.length - 1], readPicture(pat
 check(!graph, 'graph as the headless presenter shows it', graph);
 console.log(`measure node_session_ms ${run.ms.toFixed(1)}`);
 
+// A tap on a cell of the main menu's bar picks it as its arrows and Enter
+// would; a tap elsewhere on the screen, or on the bar's margin, types nothing.
+const tap = (row, col) => [P.item(P.TAP, (row << 8) | col)];
+const K = (name) => keyItems(scriptKeys(name)[0]);
+const byTap = await runScripted(webDir, [tap(0, 46)]);
+const byKeys = await runScripted(webDir, [K('Right'), K('Right'), K('Right'), K('Enter')]);
+const tapped = comparePictures(byTap.frames[1], byKeys.frames[4]);
+check(!tapped, 'a tap on "Fichiers" opens the file menu as Right Right Right Enter do', tapped);
+// Taps that type nothing leave the Enter after them to pick the first cell.
+const first = await runScripted(webDir, [tap(0, 5)]);
+const enter = await runScripted(webDir, [tap(12, 46), tap(0, 0), K('Enter')]);
+const picked = comparePictures(first.frames[1], enter.frames[enter.frames.length - 1]);
+check(!picked && enter.frames.length === 2, 'a tap on the highlighted cell is Enter; off the bar or on a separator, nothing',
+  picked || `${enter.frames.length} key waits`);
+
 // The plot and the printed table of the same session, written in the kept folder.
 const printKeys = keys.concat(scriptKeys(fs.readFileSync(path.join(caseDir, 'print.txt'), 'utf8')));
 const printed = await runScripted(webDir, printKeys.map((k) => keyItems(k)));

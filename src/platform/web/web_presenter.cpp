@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/keyboard.h"
 #include "platform/render.h"
 
 // What the page gives the module (import module "kx", web/program.js).
@@ -59,11 +60,62 @@ void web_key::Decode(std::uint32_t item, std::vector<std::uint8_t>& keys) {
 
 WebPresenter::WebPresenter() { kx_pause_area(g_pause_area, static_cast<int>(sizeof g_pause_area)); }
 
+void web_key::TapMenuBar(const TextScreen& text, int row, int col, std::vector<std::uint8_t>& keys) {
+  if (row != 0 || col < 0 || col >= kTextCols) return;
+  // A menu bar: its cells on the top row between the separators, a double
+  // rule under it, one cell highlighted (drawn in another attribute).
+  int rule = 0;
+  for (const TextCell& c : text.cell[1]) rule += c.ch == 0xCD || c.ch == 0xCF;
+  if (rule < kTextCols * 3 / 4) return;
+  struct Cell {
+    int first, last;
+    std::uint8_t attr;
+  };
+  std::vector<Cell> cells;
+  const auto& top = text.cell[0];
+  for (int c = 0; c < kTextCols;) {
+    if (top[c].ch == 0xB3) {
+      ++c;
+      continue;
+    }
+    int end = c;
+    while (end + 1 < kTextCols && top[end + 1].ch != 0xB3) ++end;
+    // A blank stretch (a margin at the end) is no cell. A cell's own
+    // attribute is that of its middle, inside its name.
+    bool named = false;
+    for (int k = c; k <= end; ++k) named |= top[k].ch != ' ';
+    if (named) cells.push_back({c, end, top[(c + end) / 2].attr});
+    c = end + 1;
+  }
+  // The highlighted cell: the one whose attribute the others do not share.
+  int lit = -1, tapped = -1;
+  for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
+    int same = 0;
+    for (const Cell& o : cells) same += o.attr == cells[i].attr;
+    if (same == 1) {
+      if (lit >= 0) return;  // more than one stands out: no bar with one choice
+      lit = i;
+    }
+    if (col >= cells[i].first && col <= cells[i].last) tapped = i;
+  }
+  if (cells.size() < 3 || lit < 0 || tapped < 0) return;
+  for (int i = lit; i < tapped; ++i) keys.insert(keys.end(), {0, scan::RIGHT});
+  for (int i = lit; i > tapped; --i) keys.insert(keys.end(), {0, scan::LEFT});
+  keys.push_back(static_cast<std::uint8_t>(key::CR));
+}
+
 bool WebPresenter::Take(Machine& m, int timeout_ms) {
   std::uint32_t items[kMaxItems];
   int n = kx_take_keys(items, kMaxItems, timeout_ms);
   std::vector<std::uint8_t> keys;
-  for (int i = 0; i < std::min(n, kMaxItems); ++i) web_key::Decode(items[i], keys);
+  for (int i = 0; i < std::min(n, kMaxItems); ++i) {
+    if (items[i] >> 24 == web_key::kTap) {
+      // Only on the text screen; the screen the tap was aimed at is the one shown.
+      if (!m.fb.active) web_key::TapMenuBar(m.text, (items[i] >> 8) & 0xFF, items[i] & 0xFF, keys);
+    } else {
+      web_key::Decode(items[i], keys);
+    }
+  }
   m.keys.insert(m.keys.end(), keys.begin(), keys.end());
   return !keys.empty();
 }
