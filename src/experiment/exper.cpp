@@ -494,6 +494,15 @@ bool SomeOptionFits(const ETATEXP& S) {
   return x && y;
 }
 
+void DrawPointMarks(int c, int last) {
+  for (int j = 3; j <= last; ++j) {
+    if (!PointInAxes(c, j)) continue;
+    integer px = 0, py = 0;
+    PCE(XEI[j][c], YEI[j][c], px, py);
+    DESPFLEC(px, py);
+  }
+}
+
 void DESSINECOURBES() {
   CRPFLEC();
   const int held = std::clamp<int>(EXNCOURBE, 0, kCurves);
@@ -501,12 +510,7 @@ void DESSINECOURBES() {
     const int n = std::clamp<int>(YEI[2][c], 0, 248);
     // Marks beyond the axes are left out, segments cut at the frame.
     if (XEI[1][c] == 1) {
-      for (int j = 3; j <= n + 2; ++j) {
-        if (!PointInAxes(c, j)) continue;
-        integer px = 0, py = 0;
-        PCE(XEI[j][c], YEI[j][c], px, py);
-        DESPFLEC(px, py);
-      }
+      DrawPointMarks(c, n + 2);
     } else {
       for (int j = 4; j <= n + 2; ++j)
         if (YE[j - 1][c] != 0 && YE[j][c] != 0)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "experiment/exper.h"
 #include "experiment/point_entry.h"
 #include "frame/state.h"
 #include "frame/textui.h"
@@ -504,12 +505,7 @@ void ACQUISITION(ETATEXP& S) {
     SORTIE();
     CRPFLEC();
     PutImage(0, 0, corner, COPY_PUT);
-    for (int r = 3; r <= S.LIGNE; ++r) {
-      if (!PointInAxes(n, r)) continue;
-      integer px = 0, py = 0;
-      PCE(XEI[r][n], YEI[r][n], px, py);
-      DESPFLEC(px, py);
-    }
+    DrawPointMarks(n, S.LIGNE);
     MESGR(TML[45]);
     for (;;) {
       const std::string answer(1, static_cast<char>(std::toupper(static_cast<unsigned char>(CAR()))));

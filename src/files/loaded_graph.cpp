@@ -24,12 +24,7 @@ void DrawCurvesAsMade() {
     // The pattern starts as on a curve drawn first, whatever was drawn since.
     ETAPOINT[c] = 0;
     if (XEI[1][c] == 1) {
-      for (int j = 3; j <= n + 2; ++j) {
-        if (!PointInAxes(c, j)) continue;
-        integer px = 0, py = 0;
-        PCE(XEI[j][c], YEI[j][c], px, py);
-        DESPFLEC(px, py);
-      }
+      DrawPointMarks(c, n + 2);
       continue;
     }
     const bool function = XEI[1][c] == 2, simulated = XEI[1][c] == 0;
