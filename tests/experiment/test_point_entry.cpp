@@ -17,7 +17,23 @@
 namespace kx {
 namespace {
 
-class PointEntry : public ExperimentTest {};
+class PointEntry : public ExperimentTest {
+ protected:
+  // Column 1 holding all 248 points (x of each row, one y) on an x axis 0..300.
+  template <typename X>
+  void FullColumn(ETATEXP& S, X x_of_row, double y) {
+    OpenTestGraph();
+    XMIN = 0;
+    XMAX = 300;
+    FEX = 20000.0 / 300;
+    for (int r = 3; r <= 250; ++r) {
+      XE[r][1] = x_of_row(r);
+      YE[r][1] = y;
+    }
+    S.FEYA = 20000.0 / 14;
+    S.YMAXA = 14;
+  }
+};
 
 TEST_F(PointEntry, SixTypedPointsMakeANewGraph) {
   // x 4, 1, 3 typed out of order; the second ordinate retyped; a point
@@ -104,17 +120,8 @@ TEST_F(PointEntry, NoPointGivesACurveOfNoPoints) {
 
 // A full column, typed straight into the store; the entry walks to its end.
 TEST_F(PointEntry, AColumnHoldsAtMost248Points) {
-  OpenTestGraph();
-  XMIN = 0;
-  XMAX = 300;
-  FEX = 20000.0 / 300;
-  for (int r = 3; r <= 250; ++r) {
-    XE[r][1] = 251 - r;  // descending: kept sorted
-    YE[r][1] = 1;
-  }
   ETATEXP S;
-  S.FEYA = 20000.0 / 14;
-  S.YMAXA = 14;
+  FullColumn(S, [](int r) { return 251.0 - r; }, 1);  // descending: kept sorted
   std::string keys;
   for (int k = 0; k < 248; ++k) keys += " Right";
   // From row 250 the move right is refused.
@@ -129,17 +136,8 @@ TEST_F(PointEntry, AColumnHoldsAtMost248Points) {
 }
 
 TEST_F(PointEntry, AFullCurveSaysSoAndKeepsItsLastPoint) {
-  OpenTestGraph();
-  XMIN = 0;
-  XMAX = 300;
-  FEX = 20000.0 / 300;
-  for (int r = 3; r <= 250; ++r) {
-    XE[r][1] = r;
-    YE[r][1] = 10.645;
-  }
   ETATEXP S;
-  S.FEYA = 20000.0 / 14;
-  S.YMAXA = 14;
+  FullColumn(S, [](int r) { return double(r); }, 10.645);
   std::string walk;
   for (int k = 0; k < 248; ++k) walk += " Right";
   // The values typed after the refused move would overwrite point 248.
@@ -205,17 +203,8 @@ TEST_F(PointEntry, ErasingATypedCurveLeavesNoTraceOfItsMarks) {
 }
 
 TEST_F(PointEntry, DeletingWithAFullColumnLeavesNoCopyOfTheLastPoint) {
-  OpenTestGraph();
-  XMIN = 0;
-  XMAX = 300;
-  FEX = 20000.0 / 300;
-  for (int r = 3; r <= 250; ++r) {
-    XE[r][1] = r;
-    YE[r][1] = 1;
-  }
   ETATEXP S;
-  S.FEYA = 20000.0 / 14;
-  S.YMAXA = 14;
+  FullColumn(S, [](int r) { return double(r); }, 1);
   Keys("Del Up Enter");
   Run([&] { SAISIEPOINTS(S); });
   EXPECT_EQ(YEI[2][1], 247);
