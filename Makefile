@@ -15,7 +15,7 @@ WEB_PORT ?= 8024
 # The test suite also builds build-web/ and runs it in Node and in chromium.
 TEST_PACKAGES := $(WEB_PACKAGES) nodejs chromium
 
-.PHONY: all deps test-deps build run test test-build bench fuzz clean web web-deps web-serve
+.PHONY: all deps test-deps build run test test-build tsan bench fuzz clean web web-deps web-serve
 
 all: build
 
@@ -60,8 +60,17 @@ test-build: test-deps build-test/CMakeCache.txt
 	cmake --build build-test -j $(JOBS)
 	$(call web_site,build-test)
 
-test: test-build
+test: test-build tsan
 	ctest --test-dir build-test -j $(JOBS) --output-on-failure
+
+# The titration library's tests, threads included, under ThreadSanitizer in
+# a build of their own (the sanitizer cannot share one with AddressSanitizer).
+build-tsan/CMakeCache.txt: | deps
+	cmake --preset tsan
+
+tsan: deps build-tsan/CMakeCache.txt
+	cmake --build build-tsan -j $(JOBS) --target test_titration
+	build-tsan/tests/titration/test_titration
 
 bench: build
 	cmake --build build -j $(JOBS)
@@ -116,4 +125,4 @@ fuzz: deps build-fuzz/CMakeCache.txt
 	done
 
 clean:
-	rm -rf build build-test build-web build-fuzz
+	rm -rf build build-test build-web build-fuzz build-tsan

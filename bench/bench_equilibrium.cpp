@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "simulation/equilibrium.h"
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "simulation/program_solver.h"
 #include "simulation/systems.h"
 
 namespace {

@@ -9,9 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "simulation/number_text.h"
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "titration/number_text.h"
+#include "simulation/program_solver.h"
 #include "simulation/systems.h"
 
 namespace {

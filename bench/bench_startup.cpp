@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "frame/state.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/machine.h"

@@ -22,12 +22,11 @@
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/system.h"
-#include "simulation/number_text.h"
-#include "simulation/solver.h"
-#include "simulation/sweep_csv.h"
-#include "simulation/sweep_picture.h"
-#include "simulation/system_file.h"
-#include "simulation/system_spec.h"
+#include "titration/number_text.h"
+#include "simulation/program_solver.h"
+#include "calc/sweep_csv.h"
+#include "calc/sweep_picture.h"
+#include "calc/system_file.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ int Usage() {
   return kBadInput;
 }
 
-// --sweep: the titration drawn by the program's sweep, its curves as CSV.
+// --sweep: the titration computed as the program's sweep computes it, its curves as CSV.
 struct SweepRequest {
   bool on = false;
   int runs = 1;

@@ -10,7 +10,7 @@
 #include <vector>
 #include <sys/stat.h>
 
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "platform/files.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/machine.h"

@@ -6,7 +6,13 @@
 
 namespace kx {
 
-Globals g_state;
+// Constant-initialised (no start-up code): the tools started once per curve
+// would otherwise build it at every start. The browser build's C++ library
+// has no constant-initialisable vector, and a page starts once.
+#ifndef KX_WASI
+constinit
+#endif
+    Globals g_state;
 
 void ResetState() {
   // Built on the heap: the object is several hundred kilobytes.
@@ -14,19 +20,7 @@ void ResetState() {
   g_state = *fresh;
 }
 
-void ClearCurveColumn(int c) {
-  for (int r = 1; r <= 250; ++r) {
-    g_state.frame.XE[r][c] = 0;
-    g_state.frame.YE[r][c] = 0;
-    g_state.frame.XEI[r][c] = 0;
-    g_state.frame.YEI[r][c] = 0;
-  }
-}
-
-[[noreturn]] void IndexFault(long index, long lo, long hi) {
-  std::fprintf(stderr, "index %ld outside %ld..%ld\n", index, lo, hi);
-  std::abort();
-}
+void ClearCurveColumn(int c) { ClearColumn(g_state.frame.store, c); }
 
 namespace {
 

@@ -2,7 +2,7 @@
 // definition screen, the conditions accepted, the curves chosen.
 #include <gtest/gtest.h>
 
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "frame/state.h"
 #include "support/program_test.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "files/curve_files.h"
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "frame/state.h"
 #include "platform/files.h"
 #include "platform/machine.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/help.h"
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "frame/state.h"
 #include "graphics/graphics.h"
 #include "platform/bgi.h"

@@ -12,7 +12,7 @@
 
 #include "chemistry/database.h"
 #include "chemistry/new_product.h"
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "frame/state.h"
 #include "platform/machine.h"
 #include "platform/render.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "frame/state.h"
 #include "frame/textui.h"
 #include "graphics/graphics.h"

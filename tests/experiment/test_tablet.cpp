@@ -20,7 +20,7 @@
 
 #include "experiment/tablet.h"
 #include "experiment_fixture.h"
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "frame/state.h"
 #include "graphics/graphics.h"
 #include "platform/cp437.h"

@@ -21,15 +21,16 @@
 #include <vector>
 
 #include "files/curve_files.h"
-#include "files/graph_export.h"
-#include "frame/main_program.h"
+#include "app/main_program.h"
+#include "files/export_load.h"
+#include "graphics/graph_export.h"
 #include "frame/state.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/render.h"
-#include "simulation/sweep_csv.h"
-#include "simulation/system_spec.h"
+#include "calc/sweep_csv.h"
+#include "simulation/program_solver.h"
 #include "simulation/systems.h"
 #include "support/program_test.h"
 

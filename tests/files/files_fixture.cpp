@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "graphics/graphics.h"
 #include "platform/files.h"
 #include "platform/machine.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "frame/help.h"
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "frame/startup.h"
 #include "frame/state.h"
 #include "frame/textui.h"

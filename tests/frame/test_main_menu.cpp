@@ -1,7 +1,7 @@
 // The main menu bar: moves, wrap, digit and letter keys, entries, leaving.
 #include <gtest/gtest.h>
 
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "frame/state.h"
 #include "support/program_test.h"
 

@@ -8,9 +8,9 @@
 
 #include "frame/state.h"
 #include "fuzz_support.h"
-#include "simulation/solver.h"
-#include "simulation/sweep_csv.h"
-#include "simulation/system_file.h"
+#include "simulation/program_solver.h"
+#include "calc/sweep_csv.h"
+#include "calc/system_file.h"
 
 using namespace kx;
 

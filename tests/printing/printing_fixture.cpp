@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "graphics/graphics.h"
 #include "platform/cp437.h"
 #include "platform/printer.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "frame/textui.h"
 #include "graphtools_fixture.h"
 #include "platform/hpgl_plotter.h"

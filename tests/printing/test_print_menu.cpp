@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "graphics/graphics.h"
 #include "platform/cp437.h"
 #include "platform/printer.h"

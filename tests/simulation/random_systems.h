@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "simulation/equilibrium.h"
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "simulation/program_solver.h"
 
 namespace kx::testsys {
 

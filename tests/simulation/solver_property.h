@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "simulation/program_solver.h"
 
 namespace kx::property {
 

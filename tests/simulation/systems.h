@@ -5,8 +5,7 @@
 
 #include <vector>
 
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "simulation/program_solver.h"
 
 namespace kx::testsys {
 

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "simulation/solver.h"
-#include "simulation/system_spec.h"
+#include "simulation/program_solver.h"
 #include "systems.h"
 
 namespace kx {

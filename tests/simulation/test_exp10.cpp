@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "simulation/exp10.h"
+#include "titration/exp10.h"
 
 namespace kx {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "simulation/number_text.h"
+#include "titration/number_text.h"
 
 namespace kx {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "simulation/sweep_csv.h"
+#include "calc/sweep_csv.h"
 #include "sweep_fixture.h"
 
 namespace kx {

@@ -5,7 +5,7 @@
 
 #include "chemistry/database.h"
 #include "chemistry/new_product.h"
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "graphics/graphics.h"
 #include "platform/cp437.h"
 

@@ -16,7 +16,7 @@
 
 #include <sys/wait.h>
 
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "frame/state.h"
 #include "platform/machine.h"
 #include "platform/render.h"

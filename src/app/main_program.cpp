@@ -1,4 +1,4 @@
-#include "frame/main_program.h"
+#include "app/main_program.h"
 
 #include <cstring>
 #include <type_traits>

@@ -1,13 +1,13 @@
-#include "simulation/sweep_picture.h"
+#include "calc/sweep_picture.h"
 
 #include <cstring>
 
 #include "chemistry/names.h"
-#include "files/graph_export.h"
+#include "graphics/graph_export.h"
 #include "frame/startup.h"
 #include "frame/state.h"
 #include "simulation/graph_menu.h"
-#include "simulation/sweep_csv.h"
+#include "calc/sweep_csv.h"
 
 namespace kx {
 
@@ -44,7 +44,7 @@ std::string CheckSweepPictureRequest(const SweepPictureRequest& request, bool sw
 bool SweepPictures(const SweepPictureRequest& request, std::string& csv, std::string& error) {
   // The colours and the menu texts of the program's screen.
   LoadSettings();
-  if (!SweepCsv(csv, error)) return false;
+  if (!SweepCsvOnScreen(csv, error)) return false;
   LEGENDER();  // with the message texts, as the program's screen has it
   if (!request.svg.empty() && !WriteOutputText(request.svg, GraphSvg())) {
     error = request.svg + " : écriture impossible";

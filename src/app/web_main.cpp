@@ -3,7 +3,7 @@
 // fonts under /fonts, the user's files under /home) before it starts.
 #include <unistd.h>
 
-#include "frame/main_program.h"
+#include "app/main_program.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/web/web_presenter.h"

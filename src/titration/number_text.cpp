@@ -1,4 +1,4 @@
-#include "simulation/number_text.h"
+#include "titration/number_text.h"
 
 #include <bit>
 #include <cfloat>

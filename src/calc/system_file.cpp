@@ -1,4 +1,4 @@
-#include "simulation/system_file.h"
+#include "calc/system_file.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@
 #include "frame/textui.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "simulation/system_spec.h"
+#include "simulation/program_solver.h"
 
 namespace kx {
 namespace {
