@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "experiment/exper.h"
 #include "frame/textui.h"
 #include "graphics/graphics.h"
 #include "graphtools/curve_tools.h"
@@ -142,8 +143,8 @@ void DrawNewRows() {
     DrawBars(st.drawn + 1, last, SetFirst());
     for (int c = SetFirst(); c <= SetLast(); ++c) {
       const auto style = static_cast<integer>((c - EXNCOURBE - 1) % 4);
-      for (int i = st.drawn + 1; i <= last; ++i)
-        DRAWLINE(XEI[i - 1][c], YEI[i - 1][c], XEI[i][c], YEI[i][c], static_cast<integer>(c), style);
+      // Cut at the frame where bounds the user set leave part of the curve out.
+      for (int i = st.drawn + 1; i <= last; ++i) DRAWCURVESEGMENT(c, i, static_cast<integer>(c), style);
     }
   }
   st.drawn = static_cast<integer>(last);
@@ -162,17 +163,14 @@ void RedrawGraph() {
   MESGR(LEGENDE);
   CRPFLEC();
   for (int c = 1; c <= held; ++c) {
-    for (int j = 4; j <= points(c) + 2; ++j) {
-      if (YE[j][c] == 0 || YE[j - 1][c] == 0) continue;
-      if (XEI[1][c] == 1) {
-        integer px, py;
-        PCE(XEI[j][c], YEI[j][c], px, py);
-        DESPFLEC(px, py);
-      } else {
-        DRAWLINE(XEI[j - 1][c], YEI[j - 1][c], XEI[j][c], YEI[j][c], static_cast<integer>(c),
-                 static_cast<integer>((c - 1) % 4));
-      }
+    // Every measured point keeps its mark, the first one too.
+    if (XEI[1][c] == 1) {
+      DrawPointMarks(c, points(c) + 2);
+      continue;
     }
+    for (int j = 4; j <= points(c) + 2; ++j)
+      if (YE[j][c] != 0 && YE[j - 1][c] != 0)
+        DRAWCURVESEGMENT(c, j, static_cast<integer>(c), static_cast<integer>((c - 1) % 4));
   }
   SORTIE();
   if (held > 0) DrawBars(4, points(EXNCOURBE) + 2, EXNCOURBE);

@@ -350,5 +350,28 @@ TEST_F(SweepTest, RescaleWidensToTheHeldValuesAndRedraws) {
   EXPECT_EQ(ColourAt(0, 1 * 1250), kMain);
 }
 
+TEST_F(SweepTest, RescaleKeepsTheMarkOfEveryMeasuredPoint) {
+  XMIN = 0, XMAX = 10, FEX = 2000;
+  YMIN1 = 0, YMAX1 = 14, FEY1 = 20000.0 / 14;
+  YMIN2 = 0, YMAX2 = 1, FEY2 = 20000;
+  CHCOURBE[1] = 2, CHCOURBE[3] = 10;
+  EXNCOURBE = 1;
+  TYPECOURBE[1] = 2;
+  XEI[1][1] = 1;  // measured points
+  YEI[2][1] = 3;
+  const double xs[] = {2, 10, 20}, pH[] = {4, 7, 12};
+  for (int k = 0; k < 3; ++k) XE[k + 3][1] = xs[k], YE[k + 3][1] = pH[k];
+  sweep.out = sweep.xout = sweep.yout = true;
+  Rescale();
+  ASSERT_EQ(XMAX, 20);
+  ASSERT_EQ(YEI[3][1], 5714);
+  // The last point lies on the frame the axes were widened to.
+  for (int r = 3; r <= 4; ++r) {
+    integer px = 0, py = 0;
+    PCE(XEI[r][1], YEI[r][1], px, py);
+    EXPECT_NE(GetPixel(px, py), 0) << "row " << r;
+  }
+}
+
 }  // namespace
 }  // namespace kx
