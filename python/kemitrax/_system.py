@@ -1,0 +1,253 @@
+"""Systems and requests for the solver, from Python values or from the
+calculator's JSON schema (docs/calculator.md), with its field names in the
+messages. The reader checks the shape (types, known fields); the library
+checks the chemistry (names, ranges, table sizes) and says which field is
+at fault in the same terms.
+"""
+import json
+import math
+import numbers
+import os
+
+from . import _core
+from ._errors import InputError, UnknownNameError
+
+_EXPLICIT_KEYS = {"constituents", "complexes", "precipitates", "PCINI", "PCTIT", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"}
+_CATALOGUE_KEYS = {"beaker", "burette", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"}
+_SWEEP_KEYS = {"y1", "y2", "x", "coefficients", "increments"}
+_INCREMENT_KEYS = {"DVO", "DVM", "DCINI", "DCTIT", "DPKA", "DPKD", "DPKS"}
+MAX_RUNS = 19
+
+QUANTITY_NAMES = {
+    "%": 1, "percent": 1, "pourcentage": 1,
+    "pH": 2, "ph": 2,
+    "C": 3, "c": 3, "conc": 3, "concentration": 3,
+    "-log(c)": 4, "p": 4, "pC": 4,
+    "S": 5, "total": 5,
+    "-log(S)": 6, "pS": 6,
+    "c.l.C": 7, "linear": 7,
+    "E": 8, "potential": 8, "potentiel": 8,
+    "G": 9, "conductance": 9,
+    "v": 10, "volume": 10,
+}
+_PER_SPECIES = {1, 3, 4, 5, 6}
+
+
+def _bad(field, text, cls=InputError):
+    raise cls(f"{field} : {text}")
+
+
+def _is_number(v):
+    return isinstance(v, numbers.Real) and not isinstance(v, bool)
+
+
+def number(v, field):
+    if not _is_number(v):
+        _bad(field, "un nombre est attendu")
+    v = float(v)
+    if not math.isfinite(v):
+        _bad(field, "nombre non fini")
+    return v
+
+
+def _integer(v, field):
+    if isinstance(v, bool) or not isinstance(v, numbers.Integral):
+        _bad(field, "un entier est attendu")
+    v = int(v)
+    if not -1000 <= v <= 1000:
+        from ._errors import OutOfRangeError
+        _bad(field, "coefficient hors des tables du modèle", OutOfRangeError)
+    return v
+
+
+def _text(v, field):
+    if not isinstance(v, str):
+        _bad(field, "un texte est attendu")
+    return v
+
+
+def _list(v, field):
+    if not isinstance(v, (list, tuple)):
+        _bad(field, "une liste est attendue")
+    return v
+
+
+def _object(v, field):
+    if not isinstance(v, dict):
+        _bad(field, "un objet est attendu")
+    return v
+
+
+def _only(d, where, keys):
+    for k in d:
+        if k not in keys:
+            _bad((where + "." if where else "") + str(k), "champ inconnu")
+
+
+def _totals(v, field):
+    return [(_text(k, field), number(x, f'{field}["{k}"]')) for k, x in _object(v, field).items()]
+
+
+def _stoichiometry(v, field):
+    return [(_text(k, field), _integer(x, f'{field}["{k}"]')) for k, x in _object(v, field).items()]
+
+
+def _common(root, system):
+    if "V0" in root:
+        system.V0 = number(root["V0"], "V0")
+    if "Vmax" in root:
+        system.Vmax = number(root["Vmax"], "Vmax")
+    if "PKI" in root:
+        system.pKi = number(root["PKI"], "PKI")
+    if "PHTAMPON" in root:
+        system.buffer_pH = number(root["PHTAMPON"], "PHTAMPON")
+
+
+def _products(items, field):
+    out = []
+    for k, item in enumerate(_list(items, field)):
+        f = f"{field}[{k}]"
+        if not isinstance(item, (list, tuple)):
+            _bad(f, "une liste est attendue")
+        if len(item) != 2:
+            _bad(f, 'attendu ["produit", concentration]')
+        out.append((_text(item[0], f + "[0]"), number(item[1], f + "[1]")))
+    return out
+
+
+def read_path_or_dict(system):
+    """The JSON object of a system given as a dict, a JSON text or a file path."""
+    if isinstance(system, dict):
+        return system, "système"
+    if isinstance(system, (str, os.PathLike)):
+        text = str(system)
+        if isinstance(system, str) and text.lstrip().startswith("{"):
+            where = "système"
+        else:
+            where = text
+            try:
+                with open(text, encoding="utf-8") as f:
+                    text = f.read()
+            except (OSError, UnicodeDecodeError):
+                _bad(where, "fichier illisible")
+        try:
+            root = json.loads(text)
+        except json.JSONDecodeError as e:
+            _bad(where, f"JSON mal formé ({e})")
+        if not isinstance(root, dict):
+            _bad(where, "un objet JSON est attendu")
+        return root, where
+    _bad("système", "un objet est attendu (dict, texte JSON ou chemin de fichier)")
+
+
+def from_json(root):
+    """(System, the "sweep" object or None) of a system in the calculator's schema."""
+    s = _core.System()
+    if "constituents" in root:
+        _only(root, "", _EXPLICIT_KEYS)
+        cons = []
+        for k, c in enumerate(_list(root["constituents"], "constituents")):
+            f = f"constituents[{k}]"
+            _object(c, f)
+            _only(c, f, {"name", "pKa"})
+            if "name" not in c:
+                _bad(f + ".name", "champ manquant")
+            pka = [number(p, f"{f}.pKa[{j}]") for j, p in enumerate(_list(c.get("pKa", []), f + ".pKa"))]
+            cons.append(_core.Constituent(_text(c["name"], f + ".name"), pka))
+        s.constituents = cons
+        for table, constant, attr in (("complexes", "log_beta", "complexes"), ("precipitates", "pKs", "precipitates")):
+            out = []
+            for k, r in enumerate(_list(root.get(table, []), table)):
+                f = f"{table}[{k}]"
+                _object(r, f)
+                _only(r, f, {constant, "stoichiometry"})
+                for key in (constant, "stoichiometry"):
+                    if key not in r:
+                        _bad(f"{f}.{key}", "champ manquant")
+                out.append(_core.Reaction(number(r[constant], f"{f}.{constant}"),
+                                          _stoichiometry(r["stoichiometry"], f + ".stoichiometry")))
+            setattr(s, attr, out)
+        if "PCINI" in root:
+            s.beaker_totals = _totals(root["PCINI"], "PCINI")
+        if "PCTIT" in root:
+            s.burette_totals = _totals(root["PCTIT"], "PCTIT")
+    else:
+        _only(root, "", _CATALOGUE_KEYS)
+        s.catalogue_form = True
+        s.beaker_products = _products(root.get("beaker", []), "beaker")
+        s.burette_products = _products(root.get("burette", []), "burette")
+    _common(root, s)
+    sweep = root.get("sweep")
+    if sweep is not None:
+        _object(sweep, "sweep")
+        _only(sweep, "sweep", _SWEEP_KEYS)
+    return s, sweep
+
+
+def from_products(beaker, burette, v0, vmax, pki=14.0, buffer_ph=None):
+    s = _core.System()
+    s.catalogue_form = True
+    s.beaker_products = _products(list(beaker), "beaker")
+    s.burette_products = _products(list(burette), "burette")
+    s.V0 = number(v0, "V0")
+    s.Vmax = number(vmax, "Vmax")
+    s.pKi = number(pki, "PKI")
+    if buffer_ph is not None:
+        s.buffer_pH = number(buffer_ph, "PHTAMPON")
+    return s
+
+
+def quantity_number(q, field):
+    """The program's number 1..10 of a quantity given by number or name."""
+    if isinstance(q, numbers.Integral) and not isinstance(q, bool):
+        if not 1 <= q <= 10:
+            _bad(field, "grandeur de 1 à 10", UnknownNameError)
+        return int(q)
+    if isinstance(q, str) and q in QUANTITY_NAMES:
+        return QUANTITY_NAMES[q]
+    _bad(field, "grandeur inconnue (1..10, ou %, pH, C, -log(c), S, -log(S), c.l.C, E, G, v)", UnknownNameError)
+
+
+def axis_from_json(j, field):
+    _object(j, field)
+    _only(j, field, {"quantity", "species"})
+    if "quantity" not in j:
+        _bad(field + ".quantity", "champ manquant")
+    q = quantity_number(j["quantity"], field + ".quantity")
+    species = [_text(x, f"{field}.species[{k}]") for k, x in enumerate(_list(j.get("species", []), field + ".species"))]
+    return q, species
+
+
+def coefficients_from_json(j):
+    _object(j, "coefficients")
+    constant = 0.0
+    species = []
+    for k, v in j.items():
+        if k == "constant":
+            constant = number(v, "coefficients.constant")
+        else:
+            species.append((k, number(v, f'coefficients["{k}"]')))
+    return constant, species
+
+
+def apply_increments(request, j):
+    _object(j, "increments")
+    _only(j, "increments", _INCREMENT_KEYS)
+    kw = {}
+    if "DVO" in j:
+        kw["V0"] = number(j["DVO"], "increments.DVO")
+    if "DVM" in j:
+        kw["Vmax"] = number(j["DVM"], "increments.DVM")
+    if "DCINI" in j:
+        kw["beaker"] = _totals(j["DCINI"], "increments.DCINI")
+    if "DCTIT" in j:
+        kw["burette"] = _totals(j["DCTIT"], "increments.DCTIT")
+    if "DPKA" in j:
+        d = _object(j["DPKA"], "increments.DPKA")
+        kw["pka"] = [(k, [number(x, f'increments.DPKA["{k}"][{n}]') for n, x in enumerate(_list(v, f'increments.DPKA["{k}"]'))])
+                     for k, v in d.items()]
+    if "DPKD" in j:
+        kw["log_beta"] = [number(x, f"increments.DPKD[{n}]") for n, x in enumerate(_list(j["DPKD"], "increments.DPKD"))]
+    if "DPKS" in j:
+        kw["pks"] = [number(x, f"increments.DPKS[{n}]") for n, x in enumerate(_list(j["DPKS"], "increments.DPKS"))]
+    request.set_increments(**kw)
