@@ -28,10 +28,23 @@ def _charge_at(text, i):
     return (n if m.group(2) == "+" else -n), m.end()
 
 
-def formula(name):
+def formula(name, digits_charge=True):
     """The atoms (a dict) and the charge of a species name, or None when the
-    name does not read as a formula. Solids lose their "s" suffix."""
-    text = name.strip().replace(" ", "")
+    name does not read as a formula. Solids lose their "s" suffix.
+
+    The program writes a charge of 2 or more as the digit before the sign
+    ("Cu2+", "(SO4)2-"); a chemist writes "NH4+" with the digit as a count.
+    digits_charge=False reads an element's digits before a final sign as a
+    count. A charge may also stand apart after a blank: "Zn(OH)4 2-".
+    """
+    text = name.strip()
+    extra = 0
+    m = re.fullmatch(r"(.*\S)\s+(\d*)([+-])", text)
+    if m:
+        text = m.group(1)
+        n = int(m.group(2)) if m.group(2) else 1
+        extra = n if m.group(3) == "+" else -n
+    text = text.replace(" ", "")
     if text.endswith(")s"):
         text = text[:-1]
     elif text.endswith("(s)"):
@@ -84,7 +97,7 @@ def formula(name):
                 elem = m.group()
                 n = re.match(r"\d+", text[pos:])
                 count = 1
-                if n and _charge_at(text, pos) is None:
+                if n and (not digits_charge or _charge_at(text, pos) is None):
                     count = int(n.group())
                     pos += n.end()
                 atoms[elem] = atoms.get(elem, 0) + count
@@ -98,7 +111,7 @@ def formula(name):
         return None
     if pos != len(text) or not atoms:
         return None
-    return atoms, charge
+    return atoms, charge + extra
 
 
 def _fold(text):
@@ -113,10 +126,10 @@ def resolve(name, species, what="espèce"):
     f = _fold(name)
     if f in folded:
         return folded.index(f)
-    target = formula(name)
-    if target is not None:
+    targets = [t for t in (formula(name), formula(name, digits_charge=False)) if t is not None]
+    if targets:
         for i, s in enumerate(species):
-            if formula(s) == target:
+            if formula(s) in targets:
                 return i
     raise UnknownNameError(
         f'{what} inconnue "{name}" (espèces du système : {", ".join(species)})',
