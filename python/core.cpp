@@ -203,6 +203,34 @@ PYBIND11_MODULE(_core, m) {
             return s;
           }));
 
+  // One call for a whole system: what the Python reader builds, converted at once.
+  m.def(
+      "make_system",
+      [](bool catalogue_form, const std::vector<std::pair<std::string, std::vector<double>>>& constituents,
+         const std::vector<std::pair<double, Stoichiometry>>& complexes,
+         const std::vector<std::pair<double, Stoichiometry>>& precipitates, Totals beaker_totals,
+         Totals burette_totals, const std::vector<std::pair<std::string, double>>& beaker_products,
+         const std::vector<std::pair<std::string, double>>& burette_products, double V0, double Vmax, double pKi,
+         std::optional<double> buffer_pH) {
+        System s;
+        s.form = catalogue_form ? Form::Catalogue : Form::Explicit;
+        for (const auto& [name, pka] : constituents) s.model.constituents.push_back({name, pka});
+        for (const auto& [k, st] : complexes) s.model.complexes.push_back({k, st});
+        for (const auto& [k, st] : precipitates) s.model.precipitates.push_back({k, st});
+        s.model.beaker = std::move(beaker_totals);
+        s.model.burette = std::move(burette_totals);
+        for (const auto& [name, c] : beaker_products) s.products.beaker.push_back({name, c});
+        for (const auto& [name, c] : burette_products) s.products.burette.push_back({name, c});
+        s.V0 = V0;
+        s.Vmax = Vmax;
+        s.pKi = pKi;
+        s.buffer_pH = buffer_pH;
+        return s;
+      },
+      py::arg("catalogue_form"), py::arg("constituents"), py::arg("complexes"), py::arg("precipitates"),
+      py::arg("beaker_totals"), py::arg("burette_totals"), py::arg("beaker_products"), py::arg("burette_products"),
+      py::arg("V0"), py::arg("Vmax"), py::arg("pKi"), py::arg("buffer_pH"));
+
   py::class_<Axis>(m, "Axis")
       .def(py::init([](Quantity q, std::vector<std::string> species) { return Axis{q, std::move(species)}; }),
            py::arg("quantity"), py::arg("species") = std::vector<std::string>{})
@@ -221,7 +249,13 @@ PYBIND11_MODULE(_core, m) {
           "coefficients", [](const Request& r) { return r.coefficients.species; },
           [](Request& r, std::vector<std::pair<std::string, double>> c) { r.coefficients.species = std::move(c); })
       .def("adaptive", [](Request& r) { r.volumes = Volumes::Adaptive(); })
-      .def("fixed", [](Request& r, std::vector<double> v) { r.volumes = Volumes::List(std::move(v)); }, py::arg("volumes"))
+      .def(
+          "fixed",
+          [](Request& r, py::array_t<double, py::array::c_style | py::array::forcecast> v) {
+            const double* p = v.data();
+            r.volumes = Volumes::List(std::vector<double>(p, p + v.size()));
+          },
+          py::arg("volumes"))
       .def("ph_list", [](Request& r, std::vector<double> ph) { r.volumes = Volumes::PhList(std::move(ph)); }, py::arg("ph"))
       .def_readwrite("runs", &Request::runs)
       .def_readwrite("composition", &Request::composition)
@@ -255,11 +289,17 @@ PYBIND11_MODULE(_core, m) {
   // Raises ComputeError with the library's French message on a refused system.
   m.def(
       "compute",
-      [](const System& system, const Request& request, const Catalogue* catalogue) {
+      [](const System& system, const Request& request, const Catalogue* catalogue,
+         std::optional<py::array_t<double, py::array::c_style | py::array::forcecast>> volumes) {
         // Copies taken under the GIL: another thread may change the Python
-        // objects while this one computes.
+        // objects while this one computes. Volumes given apart let one
+        // Request serve every call of the same kind.
         System s = system;
         Request r = request;
+        if (volumes) {
+          const double* p = volumes->data();
+          r.volumes = Volumes::List(std::vector<double>(p, p + volumes->size()));
+        }
         Result result;
         {
           py::gil_scoped_release unlocked;
@@ -273,7 +313,7 @@ PYBIND11_MODULE(_core, m) {
         for (const Run& run : result.runs) runs.append(RunToPython(run));
         return runs;
       },
-      py::arg("system"), py::arg("request"), py::arg("catalogue") = nullptr);
+      py::arg("system"), py::arg("request"), py::arg("catalogue") = nullptr, py::arg("volumes") = py::none());
 
   m.def(
       "species",

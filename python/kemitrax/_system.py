@@ -38,6 +38,9 @@ def _bad(field, text, cls=InputError):
 
 
 def _is_number(v):
+    t = type(v)
+    if t is float or t is int:  # the usual case, without the slower ABC check
+        return True
     return isinstance(v, numbers.Real) and not isinstance(v, bool)
 
 
@@ -51,7 +54,7 @@ def number(v, field):
 
 
 def _integer(v, field):
-    if isinstance(v, bool) or not isinstance(v, numbers.Integral):
+    if type(v) is not int and (isinstance(v, bool) or not isinstance(v, numbers.Integral)):
         _bad(field, "un entier est attendu")
     v = int(v)
     if not -1000 <= v <= 1000:
@@ -92,15 +95,12 @@ def _stoichiometry(v, field):
     return [(_text(k, field), _integer(x, f'{field}["{k}"]')) for k, x in _object(v, field).items()]
 
 
-def _common(root, system):
-    if "V0" in root:
-        system.V0 = number(root["V0"], "V0")
-    if "Vmax" in root:
-        system.Vmax = number(root["Vmax"], "Vmax")
-    if "PKI" in root:
-        system.pKi = number(root["PKI"], "PKI")
-    if "PHTAMPON" in root:
-        system.buffer_pH = number(root["PHTAMPON"], "PHTAMPON")
+def _common(root):
+    v0 = number(root["V0"], "V0") if "V0" in root else 10.0
+    vmax = number(root["Vmax"], "Vmax") if "Vmax" in root else 10.0
+    pki = number(root["PKI"], "PKI") if "PKI" in root else 14.0
+    buffer_ph = number(root["PHTAMPON"], "PHTAMPON") if "PHTAMPON" in root else None
+    return v0, vmax, pki, buffer_ph
 
 
 def _products(items, field):
@@ -142,41 +142,40 @@ def read_path_or_dict(system):
 
 def from_json(root):
     """(System, the "sweep" object or None) of a system in the calculator's schema."""
-    s = _core.System()
-    if "constituents" in root:
+    cons, tables, pcini, pctit, beaker, burette = [], {}, [], [], [], []
+    explicit = "constituents" in root
+    if explicit:
         _only(root, "", _EXPLICIT_KEYS)
-        cons = []
         for k, c in enumerate(_list(root["constituents"], "constituents")):
             f = f"constituents[{k}]"
             _object(c, f)
             _only(c, f, {"name", "pKa"})
             if "name" not in c:
                 _bad(f + ".name", "champ manquant")
-            pka = [number(p, f"{f}.pKa[{j}]") for j, p in enumerate(_list(c.get("pKa", []), f + ".pKa"))]
-            cons.append(_core.Constituent(_text(c["name"], f + ".name"), pka))
-        s.constituents = cons
-        for table, constant, attr in (("complexes", "log_beta", "complexes"), ("precipitates", "pKs", "precipitates")):
-            out = []
-            for k, r in enumerate(_list(root.get(table, []), table)):
+            pka = [number(p, f"{f}.pKa[{j}]") for j, p in enumerate(_list(c.get("pKa", ()), f + ".pKa"))]
+            cons.append((_text(c["name"], f + ".name"), pka))
+        for table, constant in (("complexes", "log_beta"), ("precipitates", "pKs")):
+            out = tables[table] = []
+            for k, r in enumerate(_list(root.get(table, ()), table)):
                 f = f"{table}[{k}]"
                 _object(r, f)
                 _only(r, f, {constant, "stoichiometry"})
                 for key in (constant, "stoichiometry"):
                     if key not in r:
                         _bad(f"{f}.{key}", "champ manquant")
-                out.append(_core.Reaction(number(r[constant], f"{f}.{constant}"),
-                                          _stoichiometry(r["stoichiometry"], f + ".stoichiometry")))
-            setattr(s, attr, out)
+                out.append((number(r[constant], f"{f}.{constant}"),
+                            _stoichiometry(r["stoichiometry"], f + ".stoichiometry")))
         if "PCINI" in root:
-            s.beaker_totals = _totals(root["PCINI"], "PCINI")
+            pcini = _totals(root["PCINI"], "PCINI")
         if "PCTIT" in root:
-            s.burette_totals = _totals(root["PCTIT"], "PCTIT")
+            pctit = _totals(root["PCTIT"], "PCTIT")
     else:
         _only(root, "", _CATALOGUE_KEYS)
-        s.catalogue_form = True
-        s.beaker_products = _products(root.get("beaker", []), "beaker")
-        s.burette_products = _products(root.get("burette", []), "burette")
-    _common(root, s)
+        beaker = _products(root.get("beaker", ()), "beaker")
+        burette = _products(root.get("burette", ()), "burette")
+    v0, vmax, pki, buffer_ph = _common(root)
+    s = _core.make_system(not explicit, cons, tables.get("complexes", []), tables.get("precipitates", []),
+                          pcini, pctit, beaker, burette, v0, vmax, pki, buffer_ph)
     sweep = root.get("sweep")
     if sweep is not None:
         _object(sweep, "sweep")
@@ -185,16 +184,9 @@ def from_json(root):
 
 
 def from_products(beaker, burette, v0, vmax, pki=14.0, buffer_ph=None):
-    s = _core.System()
-    s.catalogue_form = True
-    s.beaker_products = _products(list(beaker), "beaker")
-    s.burette_products = _products(list(burette), "burette")
-    s.V0 = number(v0, "V0")
-    s.Vmax = number(vmax, "Vmax")
-    s.pKi = number(pki, "PKI")
-    if buffer_ph is not None:
-        s.buffer_pH = number(buffer_ph, "PHTAMPON")
-    return s
+    return _core.make_system(True, [], [], [], [], [], _products(list(beaker), "beaker"),
+                             _products(list(burette), "burette"), number(v0, "V0"), number(vmax, "Vmax"),
+                             number(pki, "PKI"), None if buffer_ph is None else number(buffer_ph, "PHTAMPON"))
 
 
 def quantity_number(q, field):

@@ -82,7 +82,7 @@ class _Spec:
         return _Spec, (self.axes, self.x, self.coefficients, self.increments, self.runs, self.points, self.ph)
 
 
-def _request(spec, volumes=None):
+def _new_request(spec, kind):
     r = _core.Request()
     r.composition = True
     (q1, s1), *more = spec.axes
@@ -97,15 +97,34 @@ def _request(spec, volumes=None):
     if spec.increments:
         r.set_increments(**spec.increments)
     r.runs = spec.runs
-    if volumes is not None:
-        r.fixed(volumes)
-    elif spec.ph is not None:
+    if kind == "ph":
         r.ph_list(spec.ph)
-    elif spec.points is not None:
-        r.fixed(spec.points)
-    else:
-        r.adaptive()
+    elif kind == "fixed":
+        r.fixed([])
     return r
+
+
+# Requests of the plain kinds, made once: compute() takes only copies of
+# them, with the volumes given apart.
+_requests = {}
+
+
+def _call_compute(system, spec, catalogue, volumes=None):
+    """The library's runs for a spec; volumes (an array) replace the spec's."""
+    if volumes is None:
+        volumes = spec.points
+    kind = "ph" if spec.ph is not None and volumes is None else ("fixed" if volumes is not None else "adaptive")
+    if kind == "ph" or spec.coefficients is not None or spec.increments or spec.x is not None:
+        request = _new_request(spec, kind)
+    else:
+        key = (tuple((q, tuple(sp)) for q, sp in spec.axes), spec.runs, kind)
+        request = _requests.get(key)
+        if request is None:
+            request = _requests.setdefault(key, _new_request(spec, kind))
+    try:
+        return _core.compute(system, request, catalogue, volumes)
+    except _core.ComputeError as e:
+        _raise(e)
 
 
 def _species_resolver(system, catalogue):
@@ -213,7 +232,7 @@ class Result:
             values = np.full(len(self.v), np.nan)
             ok = self.converged
             if ok.any():
-                runs = _call(_core.compute, self.system, _request(spec, self.v[ok].tolist()), self._cat())
+                runs = _call_compute(self.system, spec, self._cat(), self.v[ok])
                 values[ok] = runs[0]["values"][:, 0]
             self._extra[key] = values
         return self._extra[key]
@@ -378,7 +397,9 @@ def titrate(system=None, *, beaker=None, v0=10.0, burette=None, vmax=20.0, point
         return [resolve(s, f"{field}[{k}]") for k, s in enumerate(species)]
 
     axes, x, coefficients, increments = [], None, None, None
-    if quantities is None and sweep is not None:
+    if (quantities is None and sweep is None) or quantities == ("pH",):
+        axes.append((2, []))
+    elif quantities is None:
         if "y1" not in sweep:
             raise InputError("sweep.y1 : champ manquant")
         for key in ("y1", "y2"):
@@ -415,21 +436,25 @@ def titrate(system=None, *, beaker=None, v0=10.0, burette=None, vmax=20.0, point
         holder = _Increments()
         _system.apply_increments(holder, sweep["increments"])
         increments = holder.kw
-    if not isinstance(runs, numbers.Integral) or isinstance(runs, bool) or not 1 <= runs <= _system.MAX_RUNS:
+    if type(runs) is not int or not 1 <= runs <= _system.MAX_RUNS:
         raise InputError(f"runs : de 1 à {_system.MAX_RUNS} courbes")
 
     volumes = None
     if points is not None:
-        if isinstance(points, numbers.Integral) and not isinstance(points, bool):
+        if isinstance(points, (int, np.integer)) and not isinstance(points, bool):
             if points < 2:
                 raise InputError("points : au moins 2 points", "points: at least 2 points")
-            volumes = np.linspace(0.0, sys_obj.Vmax, int(points)).tolist()
+            volumes = np.linspace(0.0, sys_obj.Vmax, int(points))
         else:
-            volumes = np.asarray(points, dtype=float).ravel().tolist()
-    ph_values = None if ph is None else np.asarray(ph, dtype=float).ravel().tolist()
+            try:
+                volumes = np.array(points, dtype=float).ravel()
+            except (TypeError, ValueError):
+                raise InputError("points : un nombre de points ou une liste de volumes est attendu",
+                                 "points: a number of points or a list of volumes is expected") from None
+    ph_values = None if ph is None else np.array(ph, dtype=float).ravel().tolist()
     spec = _Spec(axes, x, coefficients, increments, int(runs), volumes, ph_values)
 
-    out = _call(_core.compute, sys_obj, _request(spec), cat)
+    out = _call_compute(sys_obj, spec, cat)
     results = [Result(run, sys_obj, spec, cat, r + 1) for r, run in enumerate(out)]
     if check:
         for res in results:

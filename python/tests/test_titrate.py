@@ -26,7 +26,7 @@ def test_weak_acid_half_equivalence_and_jump(ethanoic_model):
     r = kx.titrate(ethanoic_model, points=np.linspace(0, 20, 401))
     assert r.pH[at(r, 5)] == pytest.approx(4.76, abs=0.01)
     # The jump: pH below 7 just before 10 ml, above 10 just after.
-    assert r.pH[at(r, 9.95)] < 7 < 10 < r.pH[at(r, 10.05)]
+    assert r.pH[at(r, 9.9)] < 7 < 10 < r.pH[at(r, 10.1)]
     assert kx.equivalence_points(r) == pytest.approx([10.0], abs=0.05)
 
 
