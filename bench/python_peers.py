@@ -15,8 +15,13 @@ Both are timed warm, in-process, as the best of several repeats, and the
 volumes at equal pH compared. Run with Debian's Python after make python:
     build-python/venv/bin/python bench/python_peers.py
 """
+import csv
+import io
+import json
 import os
+import subprocess
 import sys
+import tempfile
 import timeit
 
 import numpy as np
@@ -30,6 +35,20 @@ MODEL = {
     "V0": 10, "Vmax": 20,
 }
 PH_GRID = [0.01 * i for i in range(1401)]
+VOLUMES = [20 * k / 247 for k in range(248)]
+# The three titrations of the comparison, by catalogue products.
+THREE = {
+    "acide éthanoïque par NaOH": {"beaker": [["CH3COOH", 0.1]], "burette": [["NaOH", 0.1]], "V0": 10, "Vmax": 20},
+    "Cu2+ par NH3": {"beaker": [["Cu2+", 0.01]], "burette": [["NH3", 0.1]], "V0": 10, "Vmax": 20},
+    "Ag+ par Cl-": {"beaker": [["Ag+", 0.01]], "burette": [["NaCl", 0.01]], "V0": 10, "Vmax": 20},
+}
+# Per-point costs measured outside the project on the same three titrations
+# (248 volumes, warm, in-process), for the side-by-side table.
+PEERS_MS_A_POINT = {
+    "pHcalc (acide-base seulement)": (0.8, 0.96),
+    "ChemPy (solveur construit une fois)": (0.5, 3.7),
+    "phreeqpython (PHREEQC)": (0.040, 0.114),
+}
 
 
 def best(fn, number, repeat=7):
@@ -72,7 +91,53 @@ def pyacidobasic_curve():
     return curve, ""
 
 
+def calculator():
+    top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    for path in (os.environ.get("KX_CALC", ""), os.path.join(top, "build", "kemitrax-calc"),
+                 os.path.join(top, "build-test", "kemitrax-calc")):
+        if path and os.access(path, os.X_OK):
+            return path
+    return None
+
+
+def against_calculator(name, system, calc):
+    """Largest relative difference between the package's composition and the
+    calculator's CSV (10 significant digits) at the same 248 volumes."""
+    with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
+        json.dump(system, f)
+    try:
+        out = subprocess.run([calc, f.name, "--v", f"0:20:{20 / 247!r}"], capture_output=True, text=True)
+    finally:
+        os.unlink(f.name)
+    rows = list(csv.reader(io.StringIO(out.stdout)))
+    table = np.array([[float(x) for x in row] for row in rows[1:]])
+    r = kx.titrate(system, points=table[:, 0])
+    ncomp = r.dissolved.index("HO-")  # H+ and the base forms: the calculator gives their log10
+    with np.errstate(divide="ignore"):
+        mine = np.column_stack([r.v, r.pH, np.log10(r.composition[:, :ncomp]), r.composition[:, ncomp:]])
+    theirs = table[:, :mine.shape[1]]
+    finite = np.isfinite(theirs) & np.isfinite(mine) & (theirs != 0)
+    rel = np.max(np.abs(mine[finite] - theirs[finite]) / np.abs(theirs[finite]))
+    solids = np.array_equal(table[:, mine.shape[1]:] == 1, r.precipitates)
+    print(f"  {name:28s} : {len(r.v)} lignes, écart relatif max {rel:.1e} (10 chiffres imprimés), "
+          f"précipités {'identiques' if solids else 'DIFFÉRENTS'}")
+
+
 def main():
+    print("Les trois titrages, 248 volumes fixes, à chaud, dans le processus")
+    for name, system in THREE.items():
+        t = best(lambda: kx.titrate(system, points=VOLUMES), 20)
+        print(f"  {name:28s} : {t * 1e3:7.3f} ms la courbe, {t / 248 * 1e6:7.2f} µs le point")
+    for peer, (lo, hi) in PEERS_MS_A_POINT.items():
+        print(f"  {peer:36s} : {lo * 1e3:.0f}-{hi * 1e3:.0f} µs le point (mesuré hors du projet)")
+    calc = calculator()
+    if calc:
+        print(f"Contre le calculateur ({calc})")
+        for name, system in THREE.items():
+            against_calculator(name, system, calc)
+    else:
+        print("Calculateur absent (make build) : comparaison non faite")
+    print()
     print("Titrage acide éthanoïque 0,1 mol/l (10 ml, pKa 4,76) par NaOH 0,1 mol/l")
     ph_curve = kx.titrate(MODEL, ph=PH_GRID, check=False)
     t_ph = best(lambda: kx.titrate(MODEL, ph=PH_GRID, check=False), 20)

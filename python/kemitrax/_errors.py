@@ -86,6 +86,15 @@ _PHRASES = [
     (r"aucun produit", "no product"),
     (r"pas de convergence", "no convergence"),
     (r"les volumes ne peuvent pas être négatifs", "volumes cannot be negative"),
+    (r"les volumes vont de 0 à Vmax", "volumes go from 0 to Vmax"),
+    (r"le système contient des complexes ou des précipités ; donnez des volumes",
+     "the system has complexes or precipitates: give volumes"),
+    (r"le pH est imposé par PHTAMPON ; donnez des volumes", "the pH is held by PHTAMPON: give volumes"),
+    (r"S se rapporte à un constituant", "S refers to a constituent (its base form)"),
+    (r"aucune grandeur c.l.C ou E ne les utilise", "no c.l.C or E quantity uses them"),
+    (r"une liste d'au plus (\d+) nombres est attendue", r"a list of at most \1 numbers is expected"),
+    (r"fichier (\S+) absent de (.*)", r"file \1 missing from \2"),
+    (r"pas encore prise en charge", "not supported yet"),
     (r"au moins une espèce", "at least one species"),
     (r"valeur absolue inférieure à 100000 attendue", "an absolute value below 100000 is expected"),
     (r"le pourcentage ne peut pas être en abscisse", "the percentage cannot be the abscissa"),
@@ -117,6 +126,6 @@ def classify(message):
         return ConvergenceError
     if re.search(r"inconnue?\b", message):
         return UnknownNameError
-    if re.search(r"hors d|doit être|plus de \d|au plus|valeur invalide|négati|inférieure|aucun", message):
+    if re.search(r"hors d|doit être|plus de \d|au plus|valeur invalide|négati|inférieure|aucun|vont de", message):
         return OutOfRangeError
     return InputError

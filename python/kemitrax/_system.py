@@ -10,7 +10,7 @@ import numbers
 import os
 
 from . import _core
-from ._errors import InputError, UnknownNameError
+from ._errors import InputError, OutOfRangeError, UnknownNameError
 
 _EXPLICIT_KEYS = {"constituents", "complexes", "precipitates", "PCINI", "PCTIT", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"}
 _CATALOGUE_KEYS = {"beaker", "burette", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"}
@@ -58,7 +58,6 @@ def _integer(v, field):
         _bad(field, "un entier est attendu")
     v = int(v)
     if not -1000 <= v <= 1000:
-        from ._errors import OutOfRangeError
         _bad(field, "coefficient hors des tables du modèle", OutOfRangeError)
     return v
 
@@ -96,14 +95,28 @@ def _stoichiometry(v, field):
 
 
 def _common(root):
+    """V0, Vmax, PKI and PHTAMPON, checked as the calculator's reader checks them."""
     v0 = number(root["V0"], "V0") if "V0" in root else 10.0
     vmax = number(root["Vmax"], "Vmax") if "Vmax" in root else 10.0
     pki = number(root["PKI"], "PKI") if "PKI" in root else 14.0
     buffer_ph = number(root["PHTAMPON"], "PHTAMPON") if "PHTAMPON" in root else None
+    _volumes_and_water(v0, vmax, pki, buffer_ph)
     return v0, vmax, pki, buffer_ph
 
 
-def _products(items, field):
+def _volumes_and_water(v0, vmax, pki, buffer_ph):
+    if not v0 > 0:
+        _bad("V0", "le volume initial doit être positif", OutOfRangeError)
+    if not vmax > 0:
+        _bad("Vmax", "le volume maximal doit être positif", OutOfRangeError)
+    if not pki > 0:
+        _bad("PKI", "valeur invalide", OutOfRangeError)
+    if buffer_ph is not None and not 0 < buffer_ph < 14:
+        _bad("PHTAMPON", "le pH du tampon doit être entre 0 et 14 (exclus)", OutOfRangeError)
+
+
+def _products(items, field, count=0):
+    """[(name, mol/l)] of a vessel; count: products already in the other one."""
     out = []
     for k, item in enumerate(_list(items, field)):
         f = f"{field}[{k}]"
@@ -111,8 +124,21 @@ def _products(items, field):
             _bad(f, "une liste est attendue")
         if len(item) != 2:
             _bad(f, 'attendu ["produit", concentration]')
-        out.append((_text(item[0], f + "[0]"), number(item[1], f + "[1]")))
+        name, c = _text(item[0], f + "[0]"), number(item[1], f + "[1]")
+        if not c > 0:
+            _bad(f + "[1]", "la concentration doit être positive", OutOfRangeError)
+        if count + len(out) >= 6:
+            _bad(f, "plus de 6 produits", OutOfRangeError)
+        out.append((name, c))
     return out
+
+
+def _catalogue_products(beaker_items, burette_items):
+    beaker = _products(beaker_items, "beaker")
+    burette = _products(burette_items, "burette", len(beaker))
+    if not beaker and not burette:
+        _bad("beaker", "aucun produit", OutOfRangeError)
+    return beaker, burette
 
 
 def read_path_or_dict(system):
@@ -171,9 +197,10 @@ def from_json(root):
             pctit = _totals(root["PCTIT"], "PCTIT")
     else:
         _only(root, "", _CATALOGUE_KEYS)
-        beaker = _products(root.get("beaker", ()), "beaker")
-        burette = _products(root.get("burette", ()), "burette")
-    v0, vmax, pki, buffer_ph = _common(root)
+        v0, vmax, pki, buffer_ph = _common(root)
+        beaker, burette = _catalogue_products(root.get("beaker", ()), root.get("burette", ()))
+    if explicit:
+        v0, vmax, pki, buffer_ph = _common(root)
     s = _core.make_system(not explicit, cons, tables.get("complexes", []), tables.get("precipitates", []),
                           pcini, pctit, beaker, burette, v0, vmax, pki, buffer_ph)
     sweep = root.get("sweep")
@@ -184,9 +211,11 @@ def from_json(root):
 
 
 def from_products(beaker, burette, v0, vmax, pki=14.0, buffer_ph=None):
-    return _core.make_system(True, [], [], [], [], [], _products(list(beaker), "beaker"),
-                             _products(list(burette), "burette"), number(v0, "V0"), number(vmax, "Vmax"),
-                             number(pki, "PKI"), None if buffer_ph is None else number(buffer_ph, "PHTAMPON"))
+    v0, vmax, pki = number(v0, "V0"), number(vmax, "Vmax"), number(pki, "PKI")
+    buffer_ph = None if buffer_ph is None else number(buffer_ph, "PHTAMPON")
+    _volumes_and_water(v0, vmax, pki, buffer_ph)
+    beaker, burette = _catalogue_products(list(beaker), list(burette))
+    return _core.make_system(True, [], [], [], [], [], beaker, burette, v0, vmax, pki, buffer_ph)
 
 
 def quantity_number(q, field):

@@ -384,9 +384,7 @@ def titrate(system=None, *, beaker=None, v0=10.0, burette=None, vmax=20.0, point
         root, _ = _system.read_path_or_dict(system)
         sys_obj, sweep = _system.from_json(root)
     else:
-        if beaker is None:
-            raise InputError("beaker : aucun produit")
-        sys_obj = _system.from_products(beaker, burette or [], v0, vmax, pki, buffer_ph)
+        sys_obj = _system.from_products(beaker or [], burette or [], v0, vmax, pki, buffer_ph)
     cat = core_catalogue() if sys_obj.catalogue_form else None
     resolve = None
 

@@ -7,9 +7,10 @@ import kemitrax as kx
 
 
 def systems(n):
-    """Ethanoic acid by sodium hydroxide at n concentrations."""
-    return [{"beaker": [["CH3COOH", 0.02 + 0.002 * k]], "burette": [["NaOH", 0.1]], "V0": 10, "Vmax": 20}
-            for k in range(n)]
+    """Ethanoic acid by sodium hydroxide at n concentrations (explicit models)."""
+    return [{"constituents": [{"name": "CH3COO-", "pKa": [4.76]}],
+             "PCINI": {"H+": c, "CH3COO-": c}, "PCTIT": {"HO-": 0.1}, "V0": 10, "Vmax": 20}
+            for c in (0.02 + 0.002 * k for k in range(n))]
 
 
 def same(a, b):
@@ -43,9 +44,9 @@ def test_threads_give_the_serial_results():
 
 def test_titrate_many_in_processes_keeps_order_and_errors():
     todo = systems(12)
-    todo[5] = {"beaker": [["XYZ", 0.1]]}
+    todo[5] = {"constituents": [{"name": "A-"}], "PCINI": {"B": 0.1}}
     got = kx.titrate_many(iter(todo), workers=2, partition=5, errors="keep", points=41)
-    assert isinstance(got[5], kx.UnknownNameError) and "XYZ" in got[5].args[0]
+    assert isinstance(got[5], kx.UnknownNameError) and "PCINI" in got[5].args[0]
     good = [k for k in range(12) if k != 5]
     same([got[k] for k in good], [kx.titrate(todo[k], points=41) for k in good])
     with pytest.raises(kx.UnknownNameError):

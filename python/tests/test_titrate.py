@@ -134,6 +134,8 @@ ERRORS = [
     (dict(system={"constituents": [{"pKa": [4]}]}), kx.InputError, "constituents[0].name : champ manquant", "missing field"),
     (dict(system={"constituents": [{"name": "Zn2+"}], "complexes": [{"log_beta": 5, "stoichiometry": {"Zn2+": 25}}],
                   "PCINI": {"Zn2+": 0.1}}), kx.OutOfRangeError, "complexes[0]", "complexes[0]"),
+    (dict(system={"constituents": [{"name": "A-", "pKa": [5]}], "PCINI": {"A-": 0.1}, "Vmax": 20}, points=[0, 25]),
+     kx.OutOfRangeError, "volumes[1] : ", "volumes[1]: volumes go from 0 to Vmax"),
     (dict(system="/nulle/part.json"), kx.InputError, "fichier illisible", "file cannot be read"),
     (dict(system="{pas du json"), kx.InputError, "JSON mal formé", "malformed JSON"),
 ]
