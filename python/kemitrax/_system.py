@@ -14,6 +14,7 @@ from ._errors import InputError, OutOfRangeError, UnknownNameError
 
 _EXPLICIT_KEYS = {"constituents", "complexes", "precipitates", "PCINI", "PCTIT", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"}
 _CATALOGUE_KEYS = {"beaker", "burette", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"}
+_CONSTITUENT_KEYS = {"name", "pKa"}
 _SWEEP_KEYS = {"y1", "y2", "x", "coefficients", "increments"}
 _INCREMENT_KEYS = {"DVO", "DVM", "DCINI", "DCTIT", "DPKA", "DPKD", "DPKS"}
 MAX_RUNS = 19
@@ -81,17 +82,42 @@ def _object(v, field):
 
 
 def _only(d, where, keys):
+    if keys.issuperset(d):
+        return
     for k in d:
         if k not in keys:
             _bad((where + "." if where else "") + str(k), "champ inconnu")
 
 
+# The readers below take the usual values (a float, a small int, a str key)
+# without building the field's name, which only a refusal needs.
+_isfinite = math.isfinite
+
+
+def _num(v, field, *args):
+    t = type(v)
+    if (t is float and _isfinite(v)) or (t is int and -1e300 < v < 1e300):
+        return float(v)
+    return number(v, field.format(*args))
+
+
 def _totals(v, field):
-    return [(_text(k, field), number(x, f'{field}["{k}"]')) for k, x in _object(v, field).items()]
+    if type(v) is not dict:
+        _object(v, field)
+    return [(k if type(k) is str else _text(k, field), _num(x, '{}["{}"]', field, k)) for k, x in v.items()]
 
 
-def _stoichiometry(v, field):
-    return [(_text(k, field), _integer(x, f'{field}["{k}"]')) for k, x in _object(v, field).items()]
+def _stoichiometry(v, table, n):
+    if type(v) is not dict:
+        _object(v, f"{table}[{n}].stoichiometry")
+    out = []
+    for k, x in v.items():
+        if type(k) is not str:
+            _text(k, f"{table}[{n}].stoichiometry")
+        if type(x) is not int or not -1000 <= x <= 1000:
+            x = _integer(x, f'{table}[{n}].stoichiometry["{k}"]')
+        out.append((k, x))
+    return out
 
 
 def _common(root):
@@ -173,24 +199,33 @@ def from_json(root):
     if explicit:
         _only(root, "", _EXPLICIT_KEYS)
         for k, c in enumerate(_list(root["constituents"], "constituents")):
-            f = f"constituents[{k}]"
-            _object(c, f)
-            _only(c, f, {"name", "pKa"})
-            if "name" not in c:
-                _bad(f + ".name", "champ manquant")
-            pka = [number(p, f"{f}.pKa[{j}]") for j, p in enumerate(_list(c.get("pKa", ()), f + ".pKa"))]
-            cons.append((_text(c["name"], f + ".name"), pka))
+            if type(c) is not dict:
+                _object(c, f"constituents[{k}]")
+            if not _CONSTITUENT_KEYS.issuperset(c):
+                _only(c, f"constituents[{k}]", _CONSTITUENT_KEYS)
+            name = c.get("name")
+            if type(name) is not str:
+                if "name" not in c:
+                    _bad(f"constituents[{k}].name", "champ manquant")
+                _text(name, f"constituents[{k}].name")
+            pka = c.get("pKa", ())
+            if type(pka) is not list:
+                _list(pka, f"constituents[{k}].pKa")
+            cons.append((name, [_num(p, "constituents[{}].pKa[{}]", k, j) for j, p in enumerate(pka)]))
         for table, constant in (("complexes", "log_beta"), ("precipitates", "pKs")):
             out = tables[table] = []
+            keys = {constant, "stoichiometry"}
             for k, r in enumerate(_list(root.get(table, ()), table)):
-                f = f"{table}[{k}]"
-                _object(r, f)
-                _only(r, f, {constant, "stoichiometry"})
-                for key in (constant, "stoichiometry"):
-                    if key not in r:
-                        _bad(f"{f}.{key}", "champ manquant")
-                out.append((number(r[constant], f"{f}.{constant}"),
-                            _stoichiometry(r["stoichiometry"], f + ".stoichiometry")))
+                if type(r) is not dict:
+                    _object(r, f"{table}[{k}]")
+                if not keys.issuperset(r):
+                    _only(r, f"{table}[{k}]", keys)
+                if len(r) != 2:
+                    for key in (constant, "stoichiometry"):
+                        if key not in r:
+                            _bad(f"{table}[{k}].{key}", "champ manquant")
+                out.append((_num(r[constant], "{}[{}].{}", table, k, constant),
+                            _stoichiometry(r["stoichiometry"], table, k)))
         if "PCINI" in root:
             pcini = _totals(root["PCINI"], "PCINI")
         if "PCTIT" in root:
