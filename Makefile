@@ -24,7 +24,7 @@ PYTHON_PACKAGES := cmake g++ pybind11-dev python3-pybind11 python3-dev python3-n
                    python3-nbclient python3-nbformat python3-ipykernel
 VENV := build-python/venv
 
-.PHONY: all deps test-deps build run test test-build bench fuzz clean web web-deps web-serve python python-deps python-test
+.PHONY: all deps test-deps build run test test-build tsan bench fuzz clean web web-deps web-serve python python-deps python-test
 
 all: build
 
@@ -69,7 +69,7 @@ test-build: test-deps build-test/CMakeCache.txt
 	cmake --build build-test -j $(JOBS)
 	$(call web_site,build-test)
 
-test: test-build python
+test: test-build tsan python
 	ctest --test-dir build-test -j $(JOBS) --output-on-failure
 	$(MAKE) --no-print-directory python-test
 
@@ -86,6 +86,15 @@ python: python-deps $(VENV)/bin/python
 
 python-test: python
 	cd python/tests && ../../$(VENV)/bin/python -m pytest -q -p no:cacheprovider
+
+# The titration library's tests, threads included, under ThreadSanitizer in
+# a build of their own (the sanitizer cannot share one with AddressSanitizer).
+build-tsan/CMakeCache.txt: | deps
+	cmake --preset tsan
+
+tsan: deps build-tsan/CMakeCache.txt
+	cmake --build build-tsan -j $(JOBS) --target test_titration
+	build-tsan/tests/titration/test_titration
 
 bench: build
 	cmake --build build -j $(JOBS)
@@ -136,4 +145,4 @@ fuzz: deps build-fuzz/CMakeCache.txt
 	done
 
 clean:
-	rm -rf build build-test build-web build-fuzz
+	rm -rf build build-test build-web build-fuzz build-tsan

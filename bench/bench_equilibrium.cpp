@@ -8,9 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "titration/equilibrium.h"
-#include "titration/solver.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 #include "simulation/systems.h"
 
 namespace {

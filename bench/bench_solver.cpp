@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "titration/number_text.h"
-#include "titration/solver.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 #include "simulation/systems.h"
 
 namespace {

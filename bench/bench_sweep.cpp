@@ -12,9 +12,8 @@
 #include "graphics/graphics.h"
 #include "platform/headless/headless_presenter.h"
 #include "platform/machine.h"
-#include "titration/solver.h"
+#include "simulation/program_solver.h"
 #include "simulation/sweep.h"
-#include "titration/system_spec.h"
 #include "simulation/systems.h"
 
 namespace {

@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "titration/solver.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 #include "simulation/systems.h"
 
 using namespace kx;

@@ -23,11 +23,10 @@
 #include "platform/machine.h"
 #include "platform/system.h"
 #include "titration/number_text.h"
-#include "titration/solver.h"
+#include "simulation/program_solver.h"
 #include "calc/sweep_csv.h"
 #include "calc/sweep_picture.h"
 #include "calc/system_file.h"
-#include "titration/system_spec.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/cp437.h"
 #include "titration/number_text.h"
 #include "simulation/sweep.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 
 namespace kx {
 namespace {

@@ -17,7 +17,7 @@
 #include "frame/textui.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 
 namespace kx {
 namespace {

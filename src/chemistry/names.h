@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "frame/state.h"
+#include "titration/species_names.h"
 
 namespace kx {
 
@@ -16,10 +17,5 @@ void CHARGENOM();
 // Builds LEGENDE: the beaker volume, the beaker products and the burette
 // products with their concentrations. Leaves the last product in PRODUIT.
 void LEGENDER();
-
-// Name helpers.
-std::string CountText(int n);                  // "1".."6" as single digits, larger counts in decimal
-std::string CompactName(std::string_view text);  // of the first 25 characters those above blank, at most 20, padded to 20
-std::string StripCharge(std::string_view name);  // Fe3+ -> Fe, (SO4)2- -> SO4, Cl- -> Cl; NH3 unchanged
 
 }  // namespace kx

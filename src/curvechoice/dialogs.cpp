@@ -161,49 +161,7 @@ void AskSpeciesCoefficient(int quantity, int species) {
   ClearLine(24);
 }
 
-int ChargeFromName(std::string_view name) {
-  std::size_t end = name.find(' ');
-  if (end == std::string_view::npos) end = name.size();
-  if (end == 0) return 0;
-  char sign = name[end - 1];
-  int z = sign == '-' ? -1 : (sign == '+' ? 1 : 0);
-  // KEPT: a digit 2..4 before the sign is the charge, also when it belongs
-  // to the formula (NH4+ reads 4).
-  if (end >= 2 && name[end - 2] >= '2' && name[end - 2] <= '4') z *= name[end - 2] - '0';
-  return z;
-}
-
-void ComputeConductanceWeights(int slot) {
-  int nct = NCT < 0 ? 0 : (NCT > 6 ? 6 : NCT);
-  for (int p = 1; p <= nct; ++p) {
-    int base = 5 * p - 2;
-    int z = ChargeFromName(CTNOM[base].view());
-    COEFF[base] = z;
-    CHESP[base][slot] = true;
-    for (int q = 1; q <= 4; ++q)
-      if (PPKA[p][q] != 0) {
-        COEFF[base + q] = z + q;
-        CHESP[base + q][slot] = true;
-      }
-  }
-  for (int p = 1; p <= NCPLX && p <= 12; ++p) {
-    if (PPKD[p] == 0) continue;
-    CHESP[32 + p][slot] = true;
-    // A complex without a proton term sums from zero, not from a value
-    // left in the table.
-    COEFF[32 + p] = 0;
-    for (int q = 1; q <= nct + 1; ++q) {
-      if (PXST[q][p] == 0) continue;
-      if (q == 1)
-        COEFF[32 + p] = PXST[1][p];
-      else
-        COEFF[32 + p] += PXST[q][p] * COEFF[5 * (q - 1) - 2];  // times the charge of constituent q - 1
-    }
-  }
-  for (int i = 1; i <= 44; ++i) COEFF[i] = std::fabs(COEFF[i]);
-  COEFF[1] = 5;  // H+
-  COEFF[2] = 3;  // HO-
-}
+void ComputeConductanceWeights(int slot) { ConductanceWeights(g_state.frame.model, CTNOM, g_state.frame.choice, slot); }
 
 std::string FormulaText(int kind) {
   std::string t;

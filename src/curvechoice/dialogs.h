@@ -18,9 +18,6 @@ void AskSpeciesCoefficient(int quantity, int species);
 // protonated forms and the complexes, with COEFF the absolute charges
 // (H+ 5, HO- 3).
 void ComputeConductanceWeights(int slot);
-// Charge read from a base-form name: the sign just before its first blank,
-// times the digit 2, 3 or 4 before that sign.
-int ChargeFromName(std::string_view name);
 // Text of the linear combination (kind 1) or the potential (kind 2) that
 // COEFF describes; at most 160 characters (CP437).
 std::string FormulaText(int kind);

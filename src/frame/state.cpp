@@ -6,7 +6,9 @@
 
 namespace kx {
 
-Globals g_state;
+// Constant-initialised (no start-up code): the tools started once per curve
+// would otherwise pay for building it at every start.
+constinit Globals g_state;
 
 void ResetState() {
   // Built on the heap: the object is several hundred kilobytes.
@@ -14,14 +16,7 @@ void ResetState() {
   g_state = *fresh;
 }
 
-void ClearCurveColumn(int c) {
-  for (int r = 1; r <= 250; ++r) {
-    g_state.frame.XE[r][c] = 0;
-    g_state.frame.YE[r][c] = 0;
-    g_state.frame.XEI[r][c] = 0;
-    g_state.frame.YEI[r][c] = 0;
-  }
-}
+void ClearCurveColumn(int c) { ClearColumn(g_state.frame.store, c); }
 
 namespace {
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "frame/types.h"
+#include "titration/chemical_model.h"
+#include "titration/curve_store.h"
 #include "platform/bgi.h"
 
 #include "chemistry/chem_screen_state.h"
@@ -38,33 +40,16 @@ constexpr std::size_t kCatalogueRecordBytes = 22;  // the first ten fields
 void PackInprod(const INPROD& p, byte* out, std::size_t bytes = kInprodBytes);
 INPROD UnpackInprod(const byte* in, std::size_t bytes = kInprodBytes);
 
-using XEP = Tab<Tab<double, 1, 20>, 1, 250>;      // [row][curve]
-using XEIP = Tab<Tab<integer, 1, 20>, 1, 250>;    // [row][curve]
-using STRESP = Tab<Tab<double, 1, 8>, 1, 250>;    // [point][column]
-using ACPTPT = Tab<Tab<bool, 1, 6>, 1, 250>;      // [point][precipitate]
-
 struct FrameState {
   // --- Curve store -------------------------------------------------------
-  XEP XE;                          // x physical values; rows 1-2 carry no point
-  XEP YE;                          // y physical values
-  XEIP XEI;                        // [1,c] origin/style (0 sim, 1 points, 2 function), [2,c] x code, rows 3.. x world
-  XEIP YEI;                        // [1,c] y code, [2,c] number of points, rows 3.. y world
-  STRESP STRES;                    // per point: [1] volume ml, [2..NCT+2] solved variables of components
-  ACPTPT ACPT;                     // precipitate k present at point i
-  Tab<byte, 1, 20> TYPECOURBE;     // y curve code of curve c
-  Tab<ST20, 1, 20> NOMCOURBE;      // name of curve c
-  integer EXNCOURBE = 0;           // curves held: columns 1..EXNCOURBE
-  integer NBCOURBE = 0;            // curves of the set being computed
-  integer NCOURBE = 0;             // loop index of storing/drawing
+  CurveStore store;                // XE, YE, XEI, YEI, STRES, ACPT, TYPECOURBE, NOMCOURBE, EXNCOURBE, NBCOURBE, NCOURBE
 
   // --- Curve choice ------------------------------------------------------
-  Tab<byte, 1, 3> CHCOURBE;                 // [1] left y code, [2] right y code (>=20 or 0), [3] x code
-  Tab<Tab<bool, 1, 3>, 1, 44> CHESP;        // species s chosen for axis a (1 left, 2 right, 3 x)
+  CurveChoice choice;                       // CHCOURBE, CHESP and COEFF
   integer NIVEAU = 0;                       // level of the curve-choice screen
 
   // --- Axes and scaling --------------------------------------------------
-  double XMIN = 0, XMAX = 0, YMIN1 = 0, YMAX1 = 0, YMIN2 = 0, YMAX2 = 0;
-  double FEX = 0, FEY1 = 0, FEY2 = 0;       // 20000 / (max - min); FEY2 only when the range is positive
+  Axes axes;                                // XMIN..YMAX2, FEX, FEY1, FEY2
   double ALPHX = 0, BETX = 0, ALPHY = 0, BETY = 0;  // world-to-screen mapping
   word MAXX = 0, MAXY = 0;                  // largest pixel column and row
   Tab<ST7, 1, 11> AXY;                      // axis titles by quantity
@@ -72,11 +57,6 @@ struct FrameState {
   STRING LEGENDE;                           // legend line at the foot of the graphics screen
   Tab<double, 1, 3> PAG;                    // graduation steps
   Tab<integer, 1, 3> PER, FM;               // graduation settings
-
-  // --- Volumes -----------------------------------------------------------
-  double VO = 0;    // beaker volume before titration, ml
-  double VM = 0;    // largest added volume, ml
-  double DVO = 0, DVM = 0;  // increments per run
 
   // --- State flags -------------------------------------------------------
   bool PP = false;       // first entry: configuration and messages still to read
@@ -88,8 +68,6 @@ struct FrameState {
   bool CALCULE = false;  // simulated curves exist for the current system
   bool PBNOUV = false;   // next sweep must solve (else replays STRES)
   bool ISUP = false;     // superposition onto the held curves
-  bool TAMPON = false;   // buffered titration at PHTAMPON
-  bool PABSEUL = false;  // only acid-base pairs: the sweep steps the pH
   bool BUR = false;      // definition screen edits the burette
   integer FILTRE = 0;    // complex filter 0, 2 or 4
   integer IAIDE = 0;     // screen in use, for the help key
@@ -118,26 +96,19 @@ struct FrameState {
   Tab<ST75, 1, 51> TML;
 
   // --- Chemical system (rules in chemistry/model) ---------------------------
-  Tab<Tab<double, 1, 4>, 1, 6> PPKA, DPKA;   // pKa of constituent k, j = 1..PNPK[k], increasing
-  Tab<Tab<integer, 1, 12>, 1, 7> PXST;       // coefficient of component r in complex c
-  Tab<double, 1, 12> PPKD, DPKD;             // log beta of complex c
-  Tab<Tab<integer, 1, 6>, 1, 7> PXPR;        // coefficient of component r in precipitate p
-  Tab<double, 1, 6> PPKS, DPKS;              // pKs of precipitate p
+  // The solver's model (constants, totals, volumes, TAMPON, PABSEUL), each
+  // field reached by its own name below.
+  ChemicalModel model;
   Tab<ST11, 1, 6> PSNOM;                     // constituent names (blanks above NCT)
   Tab<integer, 1, 6> ORDPR;                  // order of appearance of the precipitates
-  Tab<integer, 1, 6> PNPK;                   // number of acidities of constituent k
-  Tab<double, 1, 7> DCINI, DCTIT, PCINI, PCTIT;  // totals of beaker / burette; [1] hydrogen balance
   Tab<INPROD, 1, 6> SELPROD;                 // products in the order added
   Tab<INPROD, 1, 6> SPROD;                   // declared, unused
   INPROD PRODUIT0, PRODUIT, PRODUITV;        // empty product, work records
   Tab<Tab<integer, 1, 2>, 1, 6> PASSAGE;     // [a,1] constituent (0 strong acid/base), [a,2] 2 beaker 1 burette
   Tab<double, 1, 4> PK;                      // pK typed in the new-product dialog, 0 empty
-  integer NCT = 0, NCTD = 0, NRT = 0, NRTD = 0, NPR = 0, NCPLX = 0, NPK = 0, NCR = 0, NH = 0, NAC = 0;
-  double PHTAMPON = 0;   // buffer pH
-  double PKI = 0;        // pKe
+  integer NCTD = 0, NRT = 0, NRTD = 0, NPK = 0, NCR = 0, NAC = 0;
   ST11 NOM1, NOM2;       // new-product dialog names
   Tab<ST20, 1, 50> CTNOM;  // species names
-  Tab<double, 1, 45> COEFF;  // conductance / potential coefficients; [45] constant term
 };
 
 struct Globals {
@@ -163,26 +134,40 @@ void ClearCurveColumn(int c);
 
 // Names of the shared variables.
 #define KX_ALIAS(name) inline auto& name = g_state.frame.name;
-KX_ALIAS(XE) KX_ALIAS(YE) KX_ALIAS(XEI) KX_ALIAS(YEI) KX_ALIAS(STRES) KX_ALIAS(ACPT)
-KX_ALIAS(TYPECOURBE) KX_ALIAS(NOMCOURBE) KX_ALIAS(EXNCOURBE) KX_ALIAS(NBCOURBE) KX_ALIAS(NCOURBE)
-KX_ALIAS(CHCOURBE) KX_ALIAS(CHESP) KX_ALIAS(NIVEAU)
-KX_ALIAS(XMIN) KX_ALIAS(XMAX) KX_ALIAS(YMIN1) KX_ALIAS(YMAX1) KX_ALIAS(YMIN2) KX_ALIAS(YMAX2)
-KX_ALIAS(FEX) KX_ALIAS(FEY1) KX_ALIAS(FEY2) KX_ALIAS(ALPHX) KX_ALIAS(BETX) KX_ALIAS(ALPHY) KX_ALIAS(BETY)
-KX_ALIAS(MAXX) KX_ALIAS(MAXY) KX_ALIAS(AXY) KX_ALIAS(MGX) KX_ALIAS(LEGENDE) KX_ALIAS(PAG) KX_ALIAS(PER) KX_ALIAS(FM)
-KX_ALIAS(VO) KX_ALIAS(VM) KX_ALIAS(DVO) KX_ALIAS(DVM)
-KX_ALIAS(PP) KX_ALIAS(PEG) KX_ALIAS(IGR) KX_ALIAS(IDS) KX_ALIAS(IMS) KX_ALIAS(ICHS) KX_ALIAS(CALCULE)
-KX_ALIAS(PBNOUV) KX_ALIAS(ISUP) KX_ALIAS(TAMPON) KX_ALIAS(PABSEUL) KX_ALIAS(BUR) KX_ALIAS(FILTRE)
-KX_ALIAS(IAIDE) KX_ALIAS(OMP) KX_ALIAS(EXOMP) KX_ALIAS(CH) KX_ALIAS(CHL)
-KX_ALIAS(PAR) KX_ALIAS(BEX) KX_ALIAS(BEY) KX_ALIAS(COULEUR) KX_ALIAS(EXCOUL) KX_ALIAS(CHOICOUL) KX_ALIAS(COL)
-KX_ALIAS(ETAPOINT) KX_ALIAS(GRAPHPILOTE) KX_ALIAS(GRAPHMODE) KX_ALIAS(ERRORCODE)
-KX_ALIAS(XMI) KX_ALIAS(XMA) KX_ALIAS(YMI) KX_ALIAS(YMA) KX_ALIAS(FLECHE) KX_ALIAS(TAILFLEC) KX_ALIAS(NOMPROG)
-KX_ALIAS(TMC) KX_ALIAS(TMM) KX_ALIAS(TML)
-KX_ALIAS(PPKA) KX_ALIAS(DPKA) KX_ALIAS(PXST) KX_ALIAS(PPKD) KX_ALIAS(DPKD) KX_ALIAS(PXPR) KX_ALIAS(PPKS)
-KX_ALIAS(DPKS) KX_ALIAS(PSNOM) KX_ALIAS(ORDPR) KX_ALIAS(PNPK) KX_ALIAS(DCINI) KX_ALIAS(DCTIT) KX_ALIAS(PCINI)
-KX_ALIAS(PCTIT) KX_ALIAS(SELPROD) KX_ALIAS(SPROD) KX_ALIAS(PRODUIT0) KX_ALIAS(PRODUIT) KX_ALIAS(PRODUITV)
-KX_ALIAS(PASSAGE) KX_ALIAS(PK) KX_ALIAS(NCT) KX_ALIAS(NCTD) KX_ALIAS(NRT) KX_ALIAS(NRTD) KX_ALIAS(NPR)
-KX_ALIAS(NCPLX) KX_ALIAS(NPK) KX_ALIAS(NCR) KX_ALIAS(NH) KX_ALIAS(NAC) KX_ALIAS(PHTAMPON) KX_ALIAS(PKI)
-KX_ALIAS(NOM1) KX_ALIAS(NOM2) KX_ALIAS(CTNOM) KX_ALIAS(COEFF)
+KX_ALIAS(NIVEAU) KX_ALIAS(ALPHX) KX_ALIAS(BETX) KX_ALIAS(ALPHY) KX_ALIAS(BETY) KX_ALIAS(MAXX) KX_ALIAS(MAXY)
+KX_ALIAS(AXY) KX_ALIAS(MGX) KX_ALIAS(LEGENDE) KX_ALIAS(PAG) KX_ALIAS(PER) KX_ALIAS(FM) KX_ALIAS(PP)
+KX_ALIAS(PEG) KX_ALIAS(IGR) KX_ALIAS(IDS) KX_ALIAS(IMS) KX_ALIAS(ICHS) KX_ALIAS(CALCULE) KX_ALIAS(PBNOUV)
+KX_ALIAS(ISUP) KX_ALIAS(BUR) KX_ALIAS(FILTRE) KX_ALIAS(IAIDE) KX_ALIAS(OMP) KX_ALIAS(EXOMP) KX_ALIAS(CH)
+KX_ALIAS(CHL) KX_ALIAS(PAR) KX_ALIAS(BEX) KX_ALIAS(BEY) KX_ALIAS(COULEUR) KX_ALIAS(EXCOUL) KX_ALIAS(CHOICOUL)
+KX_ALIAS(COL) KX_ALIAS(ETAPOINT) KX_ALIAS(GRAPHPILOTE) KX_ALIAS(GRAPHMODE) KX_ALIAS(ERRORCODE) KX_ALIAS(XMI)
+KX_ALIAS(XMA) KX_ALIAS(YMI) KX_ALIAS(YMA) KX_ALIAS(FLECHE) KX_ALIAS(TAILFLEC) KX_ALIAS(NOMPROG) KX_ALIAS(TMC)
+KX_ALIAS(TMM) KX_ALIAS(TML) KX_ALIAS(PSNOM) KX_ALIAS(ORDPR) KX_ALIAS(SELPROD) KX_ALIAS(SPROD)
+KX_ALIAS(PRODUIT0) KX_ALIAS(PRODUIT) KX_ALIAS(PRODUITV) KX_ALIAS(PASSAGE) KX_ALIAS(PK) KX_ALIAS(NCTD)
+KX_ALIAS(NRT) KX_ALIAS(NRTD) KX_ALIAS(NPK) KX_ALIAS(NCR) KX_ALIAS(NAC) KX_ALIAS(NOM1) KX_ALIAS(NOM2)
+KX_ALIAS(CTNOM)
 #undef KX_ALIAS
+
+// Names of the curve store, the curve choice and the axes.
+#define KX_STORE_ALIAS(name) inline auto& name = g_state.frame.store.name;
+KX_STORE_ALIAS(XE) KX_STORE_ALIAS(YE) KX_STORE_ALIAS(XEI) KX_STORE_ALIAS(YEI) KX_STORE_ALIAS(STRES)
+KX_STORE_ALIAS(ACPT) KX_STORE_ALIAS(TYPECOURBE) KX_STORE_ALIAS(NOMCOURBE) KX_STORE_ALIAS(EXNCOURBE)
+KX_STORE_ALIAS(NBCOURBE) KX_STORE_ALIAS(NCOURBE)
+#undef KX_STORE_ALIAS
+#define KX_CHOICE_ALIAS(name) inline auto& name = g_state.frame.choice.name;
+KX_CHOICE_ALIAS(CHCOURBE) KX_CHOICE_ALIAS(CHESP) KX_CHOICE_ALIAS(COEFF)
+#undef KX_CHOICE_ALIAS
+#define KX_AXES_ALIAS(name) inline auto& name = g_state.frame.axes.name;
+KX_AXES_ALIAS(XMIN) KX_AXES_ALIAS(XMAX) KX_AXES_ALIAS(YMIN1) KX_AXES_ALIAS(YMAX1) KX_AXES_ALIAS(YMIN2)
+KX_AXES_ALIAS(YMAX2) KX_AXES_ALIAS(FEX) KX_AXES_ALIAS(FEY1) KX_AXES_ALIAS(FEY2)
+#undef KX_AXES_ALIAS
+
+// Names of the model's fields.
+#define KX_MODEL_ALIAS(name) inline auto& name = g_state.frame.model.name;
+KX_MODEL_ALIAS(PPKA) KX_MODEL_ALIAS(DPKA) KX_MODEL_ALIAS(PXST) KX_MODEL_ALIAS(PPKD) KX_MODEL_ALIAS(DPKD)
+KX_MODEL_ALIAS(PXPR) KX_MODEL_ALIAS(PPKS) KX_MODEL_ALIAS(DPKS) KX_MODEL_ALIAS(PNPK) KX_MODEL_ALIAS(DCINI)
+KX_MODEL_ALIAS(DCTIT) KX_MODEL_ALIAS(PCINI) KX_MODEL_ALIAS(PCTIT) KX_MODEL_ALIAS(NCT) KX_MODEL_ALIAS(NPR)
+KX_MODEL_ALIAS(NCPLX) KX_MODEL_ALIAS(NH) KX_MODEL_ALIAS(PHTAMPON) KX_MODEL_ALIAS(PKI) KX_MODEL_ALIAS(TAMPON)
+KX_MODEL_ALIAS(PABSEUL) KX_MODEL_ALIAS(VO) KX_MODEL_ALIAS(VM) KX_MODEL_ALIAS(DVO) KX_MODEL_ALIAS(DVM)
+#undef KX_MODEL_ALIAS
 
 }  // namespace kx

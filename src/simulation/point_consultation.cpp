@@ -13,7 +13,7 @@
 #include "graphics/graphics.h"
 #include "platform/bgi.h"
 #include "platform/keyboard.h"
-#include "titration/solver.h"
+#include "simulation/program_solver.h"
 
 namespace kx {
 namespace {

@@ -1,11 +1,10 @@
-// The titration sweep: the added volume grows from 0 to the last volume of
-// each run, the solver gives the composition at each point, the chosen
-// quantities go into the curve store (physical and world units) and the new
-// segments are drawn from the store. The step adapts to the slopes of the
-// curves and to precipitates appearing or dissolving; families make NCR runs
-// with incremented constants. Computation writes only the store, STRES and
-// ACPT; drawing reads only the store, so the sweep runs the same under any
-// presenter.
+// The titration sweep on the program's screen: the computation
+// (titration/sweep.h) on the shared state's store, axes and solver state,
+// with the screen's work between its steps: the frame and graduation, the
+// new segments and precipitate bars drawn from the store, the Escape test
+// between points, the names of the precipitates present, the rescale after
+// a run with values outside the square. Drawing reads only the store, so
+// the sweep runs the same under any presenter.
 #pragma once
 
 #include <string>
@@ -28,7 +27,7 @@ void TitrationSweep();
 // being drawn; the curves held before stay. Returns false when aborted.
 bool SweepCurves();
 
-// --- Pieces of the sweep, in the order a run uses them -----------------------
+// --- Pieces of the computation on the program's state, for the tests -------
 
 // The user's species choice (CHESP) and weights (COEFF) as plot species:
 // sweep.nplot, sel, w, slot. Needs the solver's species list.

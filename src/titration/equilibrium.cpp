@@ -42,7 +42,8 @@ constexpr double kFeasibleEnd = 1e-10;
 // solved (comp[k]); the others keep a fixed log (0 when off, the buffer pH
 // for the proton).
 struct Problem {
-  const SimulationState* s = nullptr;
+  const SolverState* s = nullptr;
+  const ChemicalModel* model = nullptr;
   int m = 0;                      // variables
   int comp[kMaxVars] = {};        // component of each variable
   int var_of[kMaxComponents + 1] = {};  // variable of each component, -1 if fixed
@@ -74,13 +75,14 @@ struct Eval {
 };
 
 bool Build(Problem& pb) {
-  const SimulationState& s = *pb.s;
+  const SolverState& s = *pb.s;
+  const ChemicalModel& model = *pb.model;
   const int nc = s.NC;
   pb.log_kw = std::log10(s.KW);
   for (int i = 1; i <= nc; ++i) {
     pb.var_of[i] = -1;
-    if (s.off[i] || (i == 1 && TAMPON)) {
-      pb.fixed[i] = i == 1 ? -PHTAMPON : 0.0;
+    if (s.off[i] || (i == 1 && model.TAMPON)) {
+      pb.fixed[i] = i == 1 ? -model.PHTAMPON : 0.0;
       continue;
     }
     pb.var_of[i] = pb.m;
@@ -110,14 +112,14 @@ bool Build(Problem& pb) {
       pb.sp_coef[q][t] = pb.ms[q][k];
     }
   }
-  for (int p = 1; p <= NPR; ++p) {
+  for (int p = 1; p <= model.NPR; ++p) {
     // As in the presence test: a precipitate of nothing, or with a component
     // that has no amount, never forms (a constant of 0 is a real solid).
     bool any = false, usable = true;
     double cst = s.LKS[p];
     int coefs[kMaxVars] = {};
     for (int i = 1; i <= nc; ++i) {
-      int coef = PXPR[i][p];
+      int coef = model.PXPR[i][p];
       if (coef == 0) continue;
       any = true;
       if (i >= 2 && s.off[i]) usable = false;
@@ -520,7 +522,7 @@ bool Feasible(const Problem& pb, const double* x, const bool* set) {
 // Starting logs from the totals, lowered until no species exceeds the
 // total of one of its constituents.
 void ColdStart(const Problem& pb, double* x) {
-  const SimulationState& s = *pb.s;
+  const SolverState& s = *pb.s;
   for (int k = 0; k < pb.m; ++k) {
     double t = pb.tot[k];
     if (k == pb.proton)
@@ -753,11 +755,12 @@ bool Iterate(const Problem& pb, double* x, bool* set, int iteration_limit, Equil
 
 }  // namespace
 
-EquilibriumResult SolveEquilibrium(const Tab<double, 1, kMaxComponents>& start, bool warm) {
-  const SimulationState& s = g_state.simulation;
+EquilibriumResult SolveEquilibrium(const ChemicalModel& model, const SolverState& s,
+                                   const Tab<double, 1, kMaxComponents>& start, bool warm) {
   EquilibriumResult res;
   Problem pb;
   pb.s = &s;
+  pb.model = &model;
   Build(pb);
 
   double x[kMaxVars] = {};
@@ -830,16 +833,17 @@ EquilibriumResult SolveEquilibrium(const Tab<double, 1, kMaxComponents>& start, 
   return res;
 }
 
-bool CheckEquilibrium(const Tab<double, 1, kMaxComponents>& L, const Tab<bool, 1, 6>& present, double rel) {
-  const SimulationState& s = g_state.simulation;
+bool CheckEquilibrium(const ChemicalModel& model, const SolverState& s, const Tab<double, 1, kMaxComponents>& L,
+                      const Tab<bool, 1, 6>& present, double rel) {
   Problem pb;
   pb.s = &s;
+  pb.model = &model;
   Build(pb);
   double x[kMaxVars] = {};
   for (int k = 0; k < pb.m; ++k) x[k] = L[pb.comp[k]];
   bool set[kMaxSolids] = {};
   // A precipitate the model cannot form must not be present.
-  for (int p = 1; p <= NPR; ++p) {
+  for (int p = 1; p <= model.NPR; ++p) {
     if (!present[p]) continue;
     int q = 0;
     while (q < pb.nq && pb.p_index[q] != p) ++q;

@@ -11,7 +11,8 @@
 // equilibrium (conditions that cannot all hold) are its intended failures.
 #pragma once
 
-#include "frame/state.h"
+#include "titration/chemical_model.h"
+#include "titration/solver_state.h"
 
 namespace kx {
 
@@ -22,18 +23,20 @@ struct EquilibriumResult {
   Tab<bool, 1, 6> present;           // precipitates present
 };
 
-// Solves at the totals, species and components in use set by TotalsAt.
+// Solves at the totals, species and components in use that TotalsAt set in state.
 // start gives the logs to start from where warm is set (components off at
 // the previous volume start from their total), the precipitates saturated
 // there starting in the set; a warm start that fails is followed by one
 // with an empty set, then by one from scratch.
-EquilibriumResult SolveEquilibrium(const Tab<double, 1, kMaxComponents>& start, bool warm);
+EquilibriumResult SolveEquilibrium(const ChemicalModel& model, const SolverState& state,
+                                   const Tab<double, 1, kMaxComponents>& start, bool warm);
 
 // Checks a solution held in L and present against the totals: every
 // present precipitate at saturation, every other one at most saturated,
 // and every balance to rel with the precipitated amounts that it implies,
 // none of them negative (PrecipitatedAmountsHold).
-bool CheckEquilibrium(const Tab<double, 1, kMaxComponents>& L, const Tab<bool, 1, 6>& present, double rel);
+bool CheckEquilibrium(const ChemicalModel& model, const SolverState& state, const Tab<double, 1, kMaxComponents>& L,
+                      const Tab<bool, 1, 6>& present, double rel);
 
 // Whether the parts of the balances not dissolved, rest[k] for rows k <
 // rows (scale[k] the sum of the row's total and dissolved terms), are made

@@ -11,12 +11,25 @@
 
 namespace kx {
 namespace {
+// The solver's routines on one model and one work state: every call of
+// the library's interface makes one, so that nothing is shared between
+// titrations.
+class Solver {
+ public:
+  Solver(ChemicalModel& m, SolverState& s) : model(m), s_(s) {}
 
-constexpr double kLn10 = 2.302585092994045684;
+  ChemicalModel& model;
+  SolverState& s_;
+  Sparse& sparse = s_.cache.sparse;
+  Solids& solids = s_.cache.solids;
+
+  SolverState& Sim() { return s_; }
+
+
+static constexpr double kLn10 = 2.302585092994045684;
 // Relative error allowed on every balance of a converged point.
-constexpr double kBalanceTolerance = 1e-9;
+static constexpr double kBalanceTolerance = 1e-9;
 
-SimulationState& Sim() { return g_state.simulation; }
 
 double Pow10(double x) { return std::pow(10.0, x); }
 
@@ -24,79 +37,29 @@ double Pow10(double x) { return std::pow(10.0, x); }
 // every index they use is bounded by NC, NS or NPR, which the model keeps
 // within the tables.
 
-// The stoichiometric matrix as lists of its non-zero entries, for the
-// species on at the volume in use, in the order of the full loops over it
-// (so that every sum adds the same terms in the same order). Rebuilt by
-// TotalsAt when MS, on, NC or NS differ from the copy it was built from.
-struct Sparse {
-  int nc = -1, ns = -1;
-  Tab<Tab<integer, 1, kMaxSpecies>, 1, kMaxComponents> ms;
-  bool on_valid = false;  // the species lists below match `on`
-  Tab<bool, 1, kMaxSpecies> on;
-  // Species q (0-based): bit i - 1 for each component i >= 2 it contains.
-  std::uint8_t species_mask[kMaxSpecies] = {};
-  // Species sp (on): components i (0-based) and coefficients, from species_begin[sp - 1].
-  int species_begin[kMaxSpecies + 1] = {};
-  std::uint8_t species_comp[kMaxComponents * kMaxSpecies];
-  double species_coef[kMaxComponents * kMaxSpecies];
-  // Component i: every species (0-based) with a coefficient, on or not (a
-  // species off has Cs 0 and still enters the balances as the full loop does).
-  int comp_begin[kMaxComponents + 1] = {};
-  std::uint8_t comp_species[kMaxComponents * kMaxSpecies];
-  double comp_coef[kMaxComponents * kMaxSpecies];
-  // The species on grouped by their number of components m (group m from
-  // group_begin[m]), each with its terms at species_begin; the species off.
-  int group_begin[kMaxComponents + 2] = {};
-  std::uint8_t group_species[kMaxSpecies];
-  int off_count = 0;
-  std::uint8_t off_species[kMaxSpecies];
-  // Pairs (i, k), k >= i, in the order of the rows, that some species on
-  // contains: the species on in both, with the product of the
-  // coefficients, from pair_begin[pair].
-  int pairs = 0;
-  int pair_i[kMaxComponents * kMaxComponents], pair_k[kMaxComponents * kMaxComponents];
-  int empty_pairs = 0;  // the other pairs, whose entries are 0
-  int pair_begin[kMaxComponents * kMaxComponents + 1] = {};
-  std::uint8_t pair_species[kMaxComponents * kMaxComponents * kMaxSpecies];
-  double pair_coef[kMaxComponents * kMaxComponents * kMaxSpecies];
-};
-Sparse sparse;
-
-// The precipitate coefficients PXPR and the components of each precipitate
-// in order, 0-based; rebuilt when PXPR, NPR or NC change.
-struct Solids {
-  int npr = -1, nc = -1;
-  Tab<Tab<integer, 1, 6>, 1, 7> pxpr;
-  int coef[kMaxComponents][6] = {};  // coef[i - 1][p - 1] = PXPR[i][p]
-  double row[6][kMaxComponents] = {};  // row[p - 1][i - 1] = PXPR[i][p], as a double
-  int count[6] = {};                 // components of p up to NC
-  int comp[6][kMaxComponents] = {};
-};
-Solids solids;
-
 void RefreshSolids() {
-  const SimulationState& s = g_state.simulation;
+  const SolverState& s = s_;
   Solids& z = solids;
-  if (z.npr == NPR && z.nc == s.NC && std::memcmp(&z.pxpr, &PXPR, sizeof z.pxpr) == 0) return;
-  z.npr = NPR;
+  if (z.npr == model.NPR && z.nc == s.NC && std::memcmp(&z.pxpr, &model.PXPR, sizeof z.pxpr) == 0) return;
+  z.npr = model.NPR;
   z.nc = s.NC;
-  z.pxpr = PXPR;
+  z.pxpr = model.PXPR;
   for (int i = 1; i <= kMaxComponents; ++i)
     for (int p = 1; p <= 6; ++p) {
-      z.coef[i - 1][p - 1] = PXPR[i][p];
-      z.row[p - 1][i - 1] = PXPR[i][p];
+      z.coef[i - 1][p - 1] = model.PXPR[i][p];
+      z.row[p - 1][i - 1] = model.PXPR[i][p];
     }
   for (int p = 1; p <= 6; ++p) {
     int n = 0;
     for (int i = 1; i <= s.NC; ++i)
-      if (PXPR[i][p] != 0) z.comp[p - 1][n++] = i - 1;
+      if (model.PXPR[i][p] != 0) z.comp[p - 1][n++] = i - 1;
     z.count[p - 1] = n;
   }
 }
 
 // The lists that depend on MS only; the species masks for TotalsAt.
 void RefreshMatrix() {
-  const SimulationState& s = g_state.simulation;
+  const SolverState& s = s_;
   Sparse& z = sparse;
   if (z.nc == s.NC && z.ns == s.NS && std::memcmp(&z.ms, &s.MS, sizeof z.ms) == 0) return;
   z.nc = s.NC;
@@ -124,7 +87,7 @@ void RefreshMatrix() {
 
 // The lists that also depend on `on`.
 void RefreshSpecies() {
-  const SimulationState& s = g_state.simulation;
+  const SolverState& s = s_;
   Sparse& z = sparse;
   if (z.on_valid && std::memcmp(&z.on, &s.on, sizeof z.on) == 0) return;
   z.on = s.on;
@@ -195,10 +158,10 @@ struct SolveWork {
 // precipitate. The hydrogen ion always has (its bound is 1). Tested on the
 // total rather than on Lmax != 0, which would also exclude a total of exactly
 // 1 mol/l.
-bool HasTotal(const SimulationState& s, int i) { return i == 1 || s.TOT.v[i - 1] > 0; }
+bool HasTotal(const SolverState& s, int i) { return i == 1 || s.TOT.v[i - 1] > 0; }
 
 // Marks precipitate p (1-based) present in npres, inprec, pos and neg.
-void CountPresent(SimulationState& s, int p) {
+void CountPresent(SolverState& s, int p) {
   const Solids& z = solids;
   ++s.npres;
   const int h = z.coef[0][p - 1];
@@ -209,17 +172,17 @@ void CountPresent(SimulationState& s, int p) {
 
 // npres, inprec, pos and neg from present[].
 void Recount() {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   s.npres = 0;
   s.pos = s.neg = false;
   for (bool& b : s.inprec.v) b = false;
-  for (int p = 1; p <= NPR; ++p)
+  for (int p = 1; p <= model.NPR; ++p)
     if (s.present.v[p - 1]) CountPresent(s, p);
 }
 
 // Free concentrations from L (the buffer imposes h), then hydroxide.
 void FreeConcentrations() {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   const double* L = s.L.v;
   const double* TOT = s.TOT.v;
   const bool* off = s.off.v;
@@ -238,7 +201,7 @@ void FreeConcentrations() {
     }
     // KEPT: a log of 300 or more leaves the concentration as it was.
   }
-  if (TAMPON) C[0] = Exp10(-PHTAMPON);
+  if (model.TAMPON) C[0] = Exp10(-model.PHTAMPON);
   s.OH = C[0] > 1e-300 ? s.KW / C[0] : 1.0;
 }
 
@@ -252,7 +215,7 @@ double SpeciesConcentration(double ls) {
 
 // The species of group M (M components each).
 template <int M>
-void SpeciesGroup(const Sparse& z, const SimulationState& s, double* Ls, double* Cs) {
+void SpeciesGroup(const Sparse& z, const SolverState& s, double* Ls, double* Cs) {
   const double* L = s.L.v;
   const double* LB = s.LB.v;
   const int end = z.group_begin[M + 1];
@@ -270,7 +233,7 @@ void SpeciesGroup(const Sparse& z, const SimulationState& s, double* Ls, double*
 // Species concentrations from L. Each species is computed alone, so the
 // groups may come in any order; within a species the terms keep theirs.
 void SpeciesConcentrations() {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   const Sparse& z = sparse;
   double* Ls = s.Ls.v;
   double* Cs = s.Cs.v;
@@ -286,7 +249,7 @@ void SpeciesConcentrations() {
 }
 
 void Residuals() {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   const Sparse& z = sparse;
   const double* Cs = s.Cs.v;
   const double* TOT = s.TOT.v;
@@ -305,7 +268,7 @@ void Residuals() {
     for (int t = z.comp_begin[i]; t < end; ++t) r -= z.comp_coef[t] * Cs[z.comp_species[t]];
     R[i] = r;
   }
-  R[0] = TAMPON ? 0.0 : R[0] + s.OH;  // hydroxide is a negative proton
+  R[0] = model.TAMPON ? 0.0 : R[0] + s.OH;  // hydroxide is a negative proton
   s.Rs = s.R;  // whole, a fixed-size copy (the entries past NC are not read)
 }
 
@@ -313,7 +276,7 @@ void Residuals() {
 // of the coefficients times the concentration, in species order; 0 where
 // no species has both. Then the free concentrations on the diagonal.
 void Jacobian() {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   const Sparse& z = sparse;
   const double* Cs = s.Cs.v;
   const int nc = s.NC;
@@ -337,7 +300,7 @@ void Jacobian() {
 // computes the set it would give: it neither resets L nor touches the
 // history, the freeze or the too-many condition.
 void PresenceTest(double threshold, bool recheck, SolveWork& w) {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   const Solids& z = solids;
   const double* L = s.L.v;
   for (bool& b : s.present.v) b = false;
@@ -347,7 +310,7 @@ void PresenceTest(double threshold, bool recheck, SolveWork& w) {
   bool too_many = w.too_many;
   double bound = 10;
   int candidate = 1;  // the least supersaturated present precipitate so far
-  for (int p = 1; p <= NPR; ++p) {
+  for (int p = 1; p <= model.NPR; ++p) {
     const int n = z.count[p - 1];
     if (n == 0) continue;  // a precipitate of nothing is never present
     double si = 0;
@@ -389,7 +352,7 @@ void PresenceTest(double threshold, bool recheck, SolveWork& w) {
                       (s.npres == s.H3 && s.npres != s.H1 && s.npres != s.H2);
     if (oscillates) {
       int sum = 0;
-      for (int p = 1; p <= NPR; ++p)
+      for (int p = 1; p <= model.NPR; ++p)
         if (s.present.v[p - 1]) sum += p;
       if (sum != w.freeze_sum) {
         w.frozen = true;
@@ -406,7 +369,7 @@ void PresenceTest(double threshold, bool recheck, SolveWork& w) {
 // Whether the tolerant test would change the set of present precipitates or
 // of components in them; the set itself is left as it was.
 bool RecheckChanges(SolveWork& w) {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   Tab<bool, 1, 6> present = s.present;
   Tab<bool, 1, kMaxComponents> inprec = s.inprec;
   integer npres = s.npres;
@@ -425,10 +388,10 @@ bool RecheckChanges(SolveWork& w) {
 // by its solubility condition. False when no component takes part in
 // exactly one of the remaining precipitates: the elimination cannot progress.
 bool Eliminate(SolveWork& w) {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   const Solids& z = solids;
   const int nc = s.NC;
-  const int npr = NPR;
+  const int npr = model.NPR;
   const bool* present = s.present.v;
   const double* L = s.L.v;
   double* R = s.R.v;
@@ -560,14 +523,14 @@ bool GaussOfSize(int n, int f0, Row row, double* b, double* x) {
 // next Jacobian.
 // comp[p]: the component (0-based) of kept equation p (0-based).
 bool LinearStep(const int* comp) {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   const int n = s.neq;
   // With the buffer the proton equation (the first kept one) is not solved.
   const int f0 = s.first - 1;
   double b[kMaxComponents];
   double x[kMaxComponents];
   for (int p = f0; p < n; ++p) b[p] = s.R.v[comp[p]];
-  if (n > 2 || (n == 2 && !TAMPON)) {
+  if (n > 2 || (n == 2 && !model.TAMPON)) {
     bool ok;
     if (n == s.NC) {
       ok = GaussOfSize(n, f0, [&s](int p) { return s.J.v[p].v; }, b, x);
@@ -580,11 +543,11 @@ bool LinearStep(const int* comp) {
       ok = GaussOfSize(n, f0, [&a](int p) { return a[p]; }, b, x);
     }
     if (!ok) return false;
-  } else if (n == 1 && !TAMPON) {
+  } else if (n == 1 && !model.TAMPON) {
     const double a = s.J.v[comp[0]].v[comp[0]];
     if (a == 0) return false;
     x[0] = b[0] / (a * kLn10);
-  } else if (n == 2 && TAMPON) {
+  } else if (n == 2 && model.TAMPON) {
     const double a = s.J.v[comp[1]].v[comp[1]];
     if (a == 0) return false;
     x[1] = b[1] / (a * kLn10);
@@ -606,7 +569,7 @@ bool LinearStep(const int* comp) {
 
 // L += d, kept below Lmax.
 void ApplyStep() {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   double* L = s.L.v;
   const double* d = s.d.v;
   const double* Lmax = s.Lmax.v;
@@ -624,15 +587,15 @@ void ApplyStep() {
   }
 }
 void LogsFromConcentrations() {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   for (int i = 1; i <= s.NC; ++i) s.L[i] = LogOrZero(s.C[i]);
-  if (TAMPON) s.L[1] = -PHTAMPON;
+  if (model.TAMPON) s.L[1] = -model.PHTAMPON;
 }
 
 // Starting concentrations of a first solve: free components reduced until
 // no species exceeds the total of one of its components.
 void InitialEstimate() {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   LogsFromConcentrations();
   for (int sp = 1; sp <= s.NS; ++sp) s.Ls[sp] = 0;
   for (int pass = 1; pass <= 20; ++pass) {
@@ -660,7 +623,7 @@ void InitialEstimate() {
 }
 
 void FillTable(bool first_solve) {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   const int nc = s.NC, ns = s.NS;
   SpeciationEntry* table = s.speciation.v;
   for (int i = 0; i < nc; ++i) {
@@ -690,14 +653,14 @@ void FillTable(bool first_solve) {
 // balances replaced by solubility conditions are met only as far as steps
 // of 1e-5 decades go.
 bool ConvergedPointHolds() {
-  const SimulationState& s = Sim();
+  const SolverState& s = Sim();
   const Solids& zs = solids;
   const double* L = s.L.v;
   const bool* off = s.off.v;
   constexpr double kSaturation = 1e-7;  // decades
   int coef[6][kMaxComponents] = {};
   int solids_present = 0;
-  for (int p = 0; p < NPR; ++p) {
+  for (int p = 0; p < model.NPR; ++p) {
     const bool any = zs.count[p] > 0;
     bool usable = true;
     double si = s.LKS.v[p];
@@ -743,23 +706,23 @@ bool ConvergedPointHolds() {
 }
 
 void Report(SolveResult& res) {
-  const SimulationState& s = Sim();
+  const SolverState& s = Sim();
   res.present_count = s.npres;
   for (int p = 1; p <= 6; ++p) res.present[p] = s.present[p];
 }
 
-}  // namespace
 
+ // --- The calls ---------------------------------------------------------------
 void PrepareSimulation() {
-  SimulationState& s = Sim();
-  s.NC = static_cast<integer>(NCT + 1);
+  SolverState& s = Sim();
+  s.NC = static_cast<integer>(model.NCT + 1);
   for (int i = 1; i <= kMaxComponents; ++i)
     for (int sp = 1; sp <= kMaxSpecies; ++sp) s.MS[i][sp] = 0;
   int ns = 0;
-  for (int j = 1; j <= NCT; ++j) {
+  for (int j = 1; j <= model.NCT; ++j) {
     int protons = 0;
-    for (int n = PNPK[j]; n >= 1; --n) {
-      if (!(PPKA[j][n] > 0)) continue;
+    for (int n = model.PNPK[j]; n >= 1; --n) {
+      if (!(model.PPKA[j][n] > 0)) continue;
       ++ns;
       ++protons;
       s.MS[j + 1][ns] = 1;
@@ -768,10 +731,10 @@ void PrepareSimulation() {
   }
   // The protonated forms actually created: the usual count (PNPK less one
   // for a missing first pKa) differs when a middle pKa is 0.
-  NH = static_cast<integer>(ns);
-  for (int k = 1; k <= NCPLX; ++k) {
+  model.NH = static_cast<integer>(ns);
+  for (int k = 1; k <= model.NCPLX; ++k) {
     ++ns;
-    for (int i = 1; i <= s.NC; ++i) s.MS[i][ns] = PXST[i][k];
+    for (int i = 1; i <= s.NC; ++i) s.MS[i][ns] = model.PXST[i][k];
   }
   s.NS = static_cast<integer>(ns);
   for (int sp = 1; sp <= kMaxSpecies; ++sp) s.LB[sp] = 0;
@@ -786,25 +749,25 @@ void PrepareSimulation() {
 }
 
 RunCheck PrepareRun(int r) {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   RunCheck check;
   const double f = r - 1;
   s.run = static_cast<integer>(r);
-  s.V0 = f * DVO + VO;
-  s.Vmax = f * DVM + VM;
+  s.V0 = f * model.DVO + model.VO;
+  s.Vmax = f * model.DVM + model.VM;
   if (s.V0 <= 0) {
     check.ok = false;
     check.initial_volume_refused = true;
-    VO = 10;
+    model.VO = 10;
   }
   if (s.Vmax <= 0) {
     check.last_volume_refused = true;
-    VM = 10;
+    model.VM = 10;
   }
   const int nc = s.NC;
   for (int i = 1; i <= kMaxComponents; ++i) {
-    s.C0[i] = i <= nc ? f * DCINI[i] + PCINI[i] : 0;
-    s.CT[i] = i <= nc ? f * DCTIT[i] + PCTIT[i] : 0;
+    s.C0[i] = i <= nc ? f * model.DCINI[i] + model.PCINI[i] : 0;
+    s.CT[i] = i <= nc ? f * model.DCTIT[i] + model.PCTIT[i] : 0;
     if (i >= 2) {
       if (s.C0[i] < 0) s.C0[i] = 0;
       if (s.CT[i] < 0) s.CT[i] = 0;
@@ -812,50 +775,50 @@ RunCheck PrepareRun(int r) {
     s.absent[i] = i >= 2 && (i > nc || (s.C0[i] == 0 && s.CT[i] == 0));
   }
   int sp = 0;
-  for (int j = 1; j <= NCT; ++j) {
+  for (int j = 1; j <= model.NCT; ++j) {
     double sum = 0;
-    for (int n = PNPK[j]; n >= 1; --n) {
-      if (!(PPKA[j][n] > 0)) continue;
-      sum += f * DPKA[j][n] + PPKA[j][n];
+    for (int n = model.PNPK[j]; n >= 1; --n) {
+      if (!(model.PPKA[j][n] > 0)) continue;
+      sum += f * model.DPKA[j][n] + model.PPKA[j][n];
       s.LB[++sp] = sum;
     }
   }
-  for (int k = 1; k <= NCPLX; ++k) {
-    double lb = f * DPKD[k] + PPKD[k];
-    if (PXST[1][k] < 0) lb += PXST[1][k] * PKI;
+  for (int k = 1; k <= model.NCPLX; ++k) {
+    double lb = f * model.DPKD[k] + model.PPKD[k];
+    if (model.PXST[1][k] < 0) lb += model.PXST[1][k] * model.PKI;
     s.LB[++sp] = lb;
   }
-  for (int p = 1; p <= NPR; ++p) {
-    double lks = f * DPKS[p] + PPKS[p];
-    if (PXPR[1][p] < 0) lks += PXPR[1][p] * PKI;
+  for (int p = 1; p <= model.NPR; ++p) {
+    double lks = f * model.DPKS[p] + model.PPKS[p];
+    if (model.PXPR[1][p] < 0) lks += model.PXPR[1][p] * model.PKI;
     s.LKS[p] = lks;
   }
-  s.KW = Pow10(-PKI);
+  s.KW = Pow10(-model.PKI);
   bool complex_active = false;
   for (int q = 1; q <= s.NS; ++q) {
     bool act = true;
     for (int i = 2; i <= nc; ++i)
       if (s.MS[i][q] != 0 && s.absent[i]) act = false;
     s.active[q] = act;
-    if (act && q > NH) complex_active = true;
+    if (act && q > model.NH) complex_active = true;
   }
-  if (complex_active || NPR >= 1) PABSEUL = false;
+  if (complex_active || model.NPR >= 1) model.PABSEUL = false;
   for (int p = 1; p <= 6; ++p) s.accepted[p] = s.accepted_before[p] = s.present[p] = false;
   s.npres = s.npres_last = s.npres_before = 0;
-  s.first = TAMPON ? 2 : 1;
+  s.first = model.TAMPON ? 2 : 1;
   s.init = true;
   return check;
 }
 
 bool TotalsAt(double v) {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   const double volume = s.V0 + v;
   if (!(volume > 0)) return false;
   s.v = v;
   const int nc = s.NC;
   double* TOT = s.TOT.v;
   for (int i = 0; i < nc; ++i) TOT[i] = (s.C0.v[i] * s.V0 + s.CT.v[i] * v) / volume;
-  if (TAMPON) TOT[0] = 0;
+  if (model.TAMPON) TOT[0] = 0;
   int neq = 0;
   unsigned off_mask = 0;
   for (int i = 0; i < nc; ++i) {
@@ -876,7 +839,7 @@ bool TotalsAt(double v) {
 }
 
 SolveResult SolveAt(double v, const SolveOptions& options) {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   SolveResult res;
   if (!TotalsAt(v)) {
     s.nonconv = true;
@@ -893,7 +856,7 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
     s.d[i] = 0;
     if (s.off[i]) s.L[i] = s.C[i] = 0;
   }
-  if (TAMPON) s.L[1] = -PHTAMPON;
+  if (model.TAMPON) s.L[1] = -model.PHTAMPON;
 
   s.present = s.accepted;
   Recount();
@@ -910,9 +873,9 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
       s.C[1] = 1e-7;
       s.L[1] = -7;
     }
-    if (TAMPON) {
-      s.C[1] = Pow10(-PHTAMPON);
-      s.L[1] = -PHTAMPON;
+    if (model.TAMPON) {
+      s.C[1] = Pow10(-model.PHTAMPON);
+      s.L[1] = -model.PHTAMPON;
     }
     s.Lmax[1] = 1;
     s.OH = s.KW / s.C[1];
@@ -932,7 +895,7 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
   while (true) {
     w.iteration = ++res.iterations;
     ApplyStep();
-    if (NPR > 0) {
+    if (model.NPR > 0) {
       if (w.frozen && ++w.freeze_count > w.freeze_limit) {
         w.frozen = false;
         w.freeze_limit += 5;
@@ -968,7 +931,7 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
         }
       }
     }
-    if (done && NPR > 0 && w.iteration < limit && RecheckChanges(w)) done = false;
+    if (done && model.NPR > 0 && w.iteration < limit && RecheckChanges(w)) done = false;
     if (done) {
       converged = true;
       break;
@@ -990,7 +953,7 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
     }
   }
   if (!converged && options.second_method) {
-    EquilibriumResult eq = SolveEquilibrium(entry_logs, warm);
+    EquilibriumResult eq = SolveEquilibrium(model, s_, entry_logs, warm);
     if (eq.ok) {
       for (int i = 1; i <= nc; ++i) s.L[i] = eq.L[i];
       s.present = eq.present;
@@ -1009,7 +972,7 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
     res.status = stalled ? SolveStatus::Stalled : SolveStatus::IterationLimit;
   s.nonconv = !converged;
 
-  if (NPR > 0) {
+  if (model.NPR > 0) {
     if (converged) {
       s.accepted_before = s.accepted;
       s.accepted = s.present;
@@ -1026,7 +989,7 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
 }
 
 bool RebuildFromLogs(double v, const Tab<double, 1, kMaxComponents>& logs, bool into_previous) {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   if (!TotalsAt(v)) return false;
   for (int i = 1; i <= s.NC; ++i) s.L[i] = s.off[i] ? 0.0 : logs[i];
   FreeConcentrations();
@@ -1045,7 +1008,7 @@ bool RebuildFromLogs(double v, const Tab<double, 1, kMaxComponents>& logs, bool 
 }
 
 ClosedFormResult ClosedForm(double pH) {
-  SimulationState& s = Sim();
+  SolverState& s = Sim();
   ClosedFormResult res;
   const double f = s.run - 1;
   const double h = Pow10(-pH);
@@ -1057,11 +1020,11 @@ ClosedFormResult ClosedForm(double pH) {
   Tab<double, 1, 6> D, N;
   Tab<int, 1, 6> forms;
   double sum_x = 0, sum_y = 0;
-  for (int j = 1; j <= NCT; ++j) {
+  for (int j = 1; j <= model.NCT; ++j) {
     Tab<double, 1, 4> K;
     int m = 0;
-    for (int n = PNPK[j]; n >= 1; --n)
-      if (PPKA[j][n] > 0) K[++m] = Pow10(f * DPKA[j][n] + PPKA[j][n]);
+    for (int n = model.PNPK[j]; n >= 1; --n)
+      if (model.PPKA[j][n] > 0) K[++m] = Pow10(f * model.DPKA[j][n] + model.PPKA[j][n]);
     forms[j] = m;
     if (m == 0) {
       D[j] = 1;
@@ -1098,7 +1061,7 @@ ClosedFormResult ClosedForm(double pH) {
   s.speciation[1].conc = h;
   s.speciation[1].log = -pH;
   int sp = 0;
-  for (int j = 1; j <= NCT; ++j) {
+  for (int j = 1; j <= model.NCT; ++j) {
     const double tot = s.TOT[j + 1];
     const bool has = tot > 0;
     const double m = has ? tot / D[j] : 0;
@@ -1117,6 +1080,32 @@ ClosedFormResult ClosedForm(double pH) {
     }
   }
   return res;
+}
+
+};
+
+}  // namespace
+
+void PrepareSimulation(ChemicalModel& model, SolverState& state) { Solver(model, state).PrepareSimulation(); }
+
+RunCheck PrepareRun(ChemicalModel& model, SolverState& state, int r) { return Solver(model, state).PrepareRun(r); }
+
+bool TotalsAt(const ChemicalModel& model, SolverState& state, double v) {
+  // Only read: the routines that write the model are PrepareSimulation and PrepareRun.
+  return Solver(const_cast<ChemicalModel&>(model), state).TotalsAt(v);
+}
+
+SolveResult SolveAt(const ChemicalModel& model, SolverState& state, double v, const SolveOptions& options) {
+  return Solver(const_cast<ChemicalModel&>(model), state).SolveAt(v, options);
+}
+
+bool RebuildFromLogs(const ChemicalModel& model, SolverState& state, double v,
+                     const Tab<double, 1, kMaxComponents>& logs, bool into_previous) {
+  return Solver(const_cast<ChemicalModel&>(model), state).RebuildFromLogs(v, logs, into_previous);
+}
+
+ClosedFormResult ClosedForm(const ChemicalModel& model, SolverState& state, double pH) {
+  return Solver(const_cast<ChemicalModel&>(model), state).ClosedForm(pH);
 }
 
 }  // namespace kx

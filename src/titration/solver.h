@@ -10,11 +10,12 @@
 // second method of equilibrium.h, which fails only on inputs that have no
 // equilibrium; the result says which method gave the point.
 //
-// A plain computational module: it reads the chemical model and TAMPON,
-// PHTAMPON, PKI, VO, VM and their increments, writes its work state
-// (g_state.simulation, PABSEUL, NH; VO or VM back to 10 when a run refuses
-// them) and reports through its results. It never touches the screen;
-// callers show the messages its results ask for.
+// A plain computational module: it reads the model (TAMPON, PHTAMPON, PKI,
+// VO, VM and their increments), writes the work state it is given, the
+// model's NH and PABSEUL (and VO or VM back to 10 when a run refuses them),
+// and reports through its results. Each call works on its arguments only:
+// two titrations on two threads share nothing. The program's calls on its
+// one state are in simulation/program_solver.h.
 //
 // Use: PrepareSimulation once, PrepareRun for each run, then SolveAt volume
 // after volume. The first solves of a run start from scratch (init, set by
@@ -22,7 +23,8 @@
 // from the previous solution.
 #pragma once
 
-#include "frame/state.h"
+#include "titration/chemical_model.h"
+#include "titration/solver_state.h"
 
 namespace kx {
 
@@ -67,37 +69,30 @@ struct ClosedFormResult {
 
 // Builds the species list and the stoichiometric matrix (NS, NH), clears the
 // constants and the precipitate history, sets init.
-void PrepareSimulation();
+void PrepareSimulation(ChemicalModel& model, SolverState& state);
 
 // Constants of run r (1-based): volumes, totals, formation and solubility
 // constants, absent components, active species; clears the accepted
 // precipitates and PABSEUL when a complex is active or precipitates exist;
 // sets init and first. A run with V0 <= 0 is refused (ok false).
-RunCheck PrepareRun(int r);
+RunCheck PrepareRun(ChemicalModel& model, SolverState& state, int r);
 
 // Totals at v (TOT) and the components and species in use there. False,
 // with nothing changed, when V0 + v <= 0.
-bool TotalsAt(double v);
+bool TotalsAt(const ChemicalModel& model, SolverState& state, double v);
 
 // Solves at v, starting from the current state (from scratch when init is
 // set). Fills the speciation table unless it failed outside init.
-SolveResult SolveAt(double v, const SolveOptions& options = {});
+SolveResult SolveAt(const ChemicalModel& model, SolverState& state, double v, const SolveOptions& options = {});
 
 // Recomputes the free and species concentrations at v from stored
 // logarithms (logs[i], i = 1..NC) without iterating, into the table's
 // current columns, or its previous ones.
-bool RebuildFromLogs(double v, const Tab<double, 1, kMaxComponents>& logs, bool into_previous = false);
+bool RebuildFromLogs(const ChemicalModel& model, SolverState& state, double v,
+                     const Tab<double, 1, kMaxComponents>& logs, bool into_previous = false);
 
 // Acid-base-only systems: the added volume at which the solution has this
 // pH, and its composition in the table's current columns.
-ClosedFormResult ClosedForm(double pH);
-
-// Solver state by name.
-#define KX_SIM_ALIAS(name) inline auto& name = g_state.simulation.name;
-KX_SIM_ALIAS(NC) KX_SIM_ALIAS(NS) KX_SIM_ALIAS(MS) KX_SIM_ALIAS(V0) KX_SIM_ALIAS(Vmax) KX_SIM_ALIAS(C0)
-KX_SIM_ALIAS(CT) KX_SIM_ALIAS(LB) KX_SIM_ALIAS(LKS) KX_SIM_ALIAS(KW) KX_SIM_ALIAS(TOT) KX_SIM_ALIAS(Lmax)
-KX_SIM_ALIAS(OH) KX_SIM_ALIAS(Ls) KX_SIM_ALIAS(Cs) KX_SIM_ALIAS(Rs) KX_SIM_ALIAS(npres)
-KX_SIM_ALIAS(speciation)
-#undef KX_SIM_ALIAS
+ClosedFormResult ClosedForm(const ChemicalModel& model, SolverState& state, double pH);
 
 }  // namespace kx

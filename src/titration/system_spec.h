@@ -1,12 +1,15 @@
 // A titrated system described directly by its equilibrium model (rather
 // than by catalogue products): constituents with their pKa, complexes and
 // precipitates over the components, beaker and burette totals. Used by the
-// calculator command, the tests and the benchmarks.
+// library, the calculator command, the tests and the benchmarks.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "titration/chemical_model.h"
+#include "titration/species_names.h"
 
 namespace kx {
 
@@ -37,15 +40,14 @@ struct SystemSpec {
   double buffer_pH = 7;
 };
 
-// Replaces the chemical model with spec (no products, one run, increments 0,
-// PABSEUL set for the preparation of the run to refine) and names the
-// species (CHARGENOM). On a bad spec returns false with a
-// French message naming the field, the model left empty.
-bool LoadSystem(const SystemSpec& spec, std::string& error);
+// The model of spec (no increments) and its constituents' names (CP437,
+// 11 characters). On a bad spec returns false with a French message naming
+// the field, the model and the names left empty.
+bool BuildModel(const SystemSpec& spec, ChemicalModel& model, ConstituentNames& names, std::string& error);
 
-// Component number of a name in the loaded model: 1 for "H+", -1 for "HO-"
-// or "OH-" (hydroxide: component 1 with the sign reversed), k + 1 for
+// Component number of a name in a model: 1 for "H+", -1 for "HO-" or
+// "OH-" (hydroxide: component 1 with the sign reversed), k + 1 for
 // constituent k, 0 when unknown.
-int ComponentOf(const std::string& utf8_name);
+int ComponentOf(const ChemicalModel& model, const ConstituentNames& names, const std::string& utf8_name);
 
 }  // namespace kx

@@ -27,7 +27,7 @@
 #include "platform/files.h"
 #include "platform/render.h"
 #include "calc/sweep_csv.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 #include "simulation/systems.h"
 #include "support/program_test.h"
 

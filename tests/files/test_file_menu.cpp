@@ -40,12 +40,12 @@ TEST_F(FileMenu, SavedGraphLoadsBackThroughTheMenu) {
   Run([] { FICHIERS(true, true); });
   EXPECT_EQ(EXNCOURBE, 3);
   EXPECT_EQ(NBCOURBE, 3);
-  EXPECT_TRUE(g_state.frame.XEI == before.XEI);
-  EXPECT_TRUE(g_state.frame.YEI == before.YEI);
+  EXPECT_TRUE(g_state.frame.store.XEI == before.store.XEI);
+  EXPECT_TRUE(g_state.frame.store.YEI == before.store.YEI);
   for (int c = 1; c <= 3; ++c)
     for (int j = 3; j <= YEI[2][c] + 2; ++j) {
-      EXPECT_NEAR(XE[j][c], before.XE[j][c], 250.0 / 20000);
-      EXPECT_NEAR(YE[j][c], before.YE[j][c], 50.0 / 20000);
+      EXPECT_NEAR(XE[j][c], before.store.XE[j][c], 250.0 / 20000);
+      EXPECT_NEAR(YE[j][c], before.store.YE[j][c], 50.0 / 20000);
     }
   EXPECT_EQ(LEGENDE, "Vo=10 ml  essai");
   EXPECT_EQ(XMAX, 250);
@@ -146,8 +146,8 @@ TEST_F(FileMenu, DamagedArchiveLeavesTheHeldCurvesAsTheyWere) {
   const auto before = g_state.frame;
   Keys("Down Enter Enter Enter Enter Enter Enter");
   Run([] { FICHIERS(true, true); });
-  EXPECT_TRUE(g_state.frame.XEI == before.XEI);
-  EXPECT_TRUE(g_state.frame.XE == before.XE);
+  EXPECT_TRUE(g_state.frame.store.XEI == before.store.XEI);
+  EXPECT_TRUE(g_state.frame.store.XE == before.store.XE);
   EXPECT_EQ(EXNCOURBE, 4);
   EXPECT_EQ(LEGENDE, before.LEGENDE);
 }

@@ -1,10 +1,15 @@
 // Host libraries stay behind the platform layer: the program's own folders
-// include none of their headers.
+// include none of their headers. And no folder includes one of a floor
+// above it (CONTRIBUTING.md): the titration library and the platform layer
+// only themselves, the screens neither the calculator's files nor the main
+// programs, the calculator's files not the main programs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +37,58 @@ TEST(Layering, HostHeadersOnlyUnderThePlatformFolder) {
     }
   }
   EXPECT_GT(files, 50);  // the scan did find the sources
+}
+
+// The folders a folder's sources may include ("*": any).
+struct FloorRule {
+  const char* folder;
+  std::set<std::string> allowed;
+};
+
+const std::set<std::string> kScreens = {"titration", "platform",   "frame",      "graphics", "chemistry",
+                                        "simulation", "graphtools", "curvechoice", "experiment", "files",
+                                        "printing"};
+
+std::set<std::string> With(std::set<std::string> base, std::initializer_list<const char*> more) {
+  for (const char* m : more) base.insert(m);
+  return base;
+}
+
+TEST(Layering, NoFolderIncludesAFloorAboveIt) {
+  const fs::path src = fs::path(KX_SOURCE_DIR) / "src";
+  const std::vector<FloorRule> rules = {
+      {"titration", {"titration"}},
+      {"platform", {"platform"}},
+      {"frame", kScreens},
+      {"graphics", kScreens},
+      {"chemistry", kScreens},
+      {"simulation", kScreens},
+      {"graphtools", kScreens},
+      {"curvechoice", kScreens},
+      {"experiment", kScreens},
+      {"files", kScreens},
+      {"printing", kScreens},
+      {"calc", With(kScreens, {"calc"})},
+  };
+  int files = 0;
+  for (const FloorRule& rule : rules) {
+    ASSERT_TRUE(fs::is_directory(src / rule.folder)) << rule.folder;
+    for (const auto& entry : fs::recursive_directory_iterator(src / rule.folder)) {
+      const fs::path& p = entry.path();
+      if (!entry.is_regular_file() || (p.extension() != ".h" && p.extension() != ".cpp")) continue;
+      ++files;
+      std::ifstream in(p);
+      std::string line;
+      for (int n = 1; std::getline(in, line); ++n) {
+        if (line.rfind("#include \"", 0) != 0) continue;
+        const std::string target = line.substr(10, line.find('"', 10) - 10);
+        const std::string folder = target.substr(0, target.find('/'));
+        EXPECT_TRUE(target.find('/') != std::string::npos && rule.allowed.count(folder) > 0)
+            << p << ":" << n << ": " << line;
+      }
+    }
+  }
+  EXPECT_GT(files, 50);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "frame/state.h"
 #include "fuzz_support.h"
-#include "titration/solver.h"
+#include "simulation/program_solver.h"
 #include "calc/sweep_csv.h"
 #include "calc/system_file.h"
 

@@ -251,8 +251,9 @@ TEST_F(DerivativeTest, TheStoreIsNotChanged) {
   const FrameState kept = g_state.frame;
   Keys("Enter");
   Run(DERIVE);
-  EXPECT_TRUE(g_state.frame.XE == kept.XE && g_state.frame.YE == kept.YE && g_state.frame.XEI == kept.XEI &&
-              g_state.frame.YEI == kept.YEI);
+  const CurveStore& now = g_state.frame.store;
+  EXPECT_TRUE(now.XE == kept.store.XE && now.YE == kept.store.YE && now.XEI == kept.store.XEI &&
+              now.YEI == kept.store.YEI);
   EXPECT_EQ(EXNCOURBE, 1);
 }
 

@@ -9,7 +9,7 @@
 #include "graphtools/menu_bar.h"
 #include "platform/bgi.h"
 #include "platform/machine.h"
-#include "titration/solver.h"
+#include "simulation/program_solver.h"
 
 namespace kx {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frame/state.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 #include "support/picture.h"
 #include "support/program_test.h"
 

@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "titration/equilibrium.h"
-#include "titration/solver.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 
 namespace kx::testsys {
 

@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "titration/solver.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 
 namespace kx::property {
 

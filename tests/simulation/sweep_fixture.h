@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "graphics/graphics.h"
-#include "titration/solver.h"
+#include "simulation/program_solver.h"
 #include "simulation/sweep.h"
-#include "titration/system_spec.h"
 #include "support/program_test.h"
 #include "systems.h"
 

@@ -5,8 +5,7 @@
 
 #include <vector>
 
-#include "titration/solver.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 
 namespace kx::testsys {
 

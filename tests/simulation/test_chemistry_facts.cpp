@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "titration/solver.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 #include "systems.h"
 
 namespace kx {

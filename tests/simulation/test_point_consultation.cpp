@@ -15,7 +15,7 @@
 #include "platform/bgi.h"
 #include "platform/cp437.h"
 #include "simulation/point_consultation.h"
-#include "titration/solver.h"
+#include "simulation/program_solver.h"
 #include "systems.h"
 
 namespace kx {

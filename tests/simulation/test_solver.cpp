@@ -6,8 +6,7 @@
 #include <cmath>
 
 #include "platform/machine.h"
-#include "titration/solver.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 #include "systems.h"
 
 namespace kx {

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "titration/solver.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 #include "systems.h"
 
 namespace kx {

@@ -2,7 +2,7 @@
 // 100000 systems): random systems at the model's limits along a titration.
 #include <gtest/gtest.h>
 
-#include "titration/equilibrium.h"
+#include "simulation/program_solver.h"
 #include "simulation/solver_property.h"
 
 namespace kx {

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "titration/solver.h"
-#include "titration/system_spec.h"
+#include "simulation/program_solver.h"
 #include "systems.h"
 
 namespace kx {
