@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -84,6 +85,184 @@ py::dict RunToPython(const Run& run) {
   d["precipitates"] = present;
   d["composition"] = composition;
   return d;
+}
+
+// --- A fast reader of well-formed systems --------------------------------------------
+// The calculator's schema as Python dicts, read without building a Python
+// object: a system the Python reader would take as it stands. Anything else
+// (a wrong type, an unknown or missing field, a value out of range, a numpy
+// scalar) gives nothing, and the Python reader, which names the fault, takes over.
+
+bool Number(PyObject* o, double& out) {
+  if (PyFloat_CheckExact(o)) {
+    out = PyFloat_AS_DOUBLE(o);
+    return std::isfinite(out);
+  }
+  if (PyLong_CheckExact(o)) {
+    int overflow = 0;
+    long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
+    if (overflow || (v == -1 && PyErr_Occurred())) {
+      PyErr_Clear();
+      return false;
+    }
+    out = static_cast<double>(v);
+    return true;
+  }
+  return false;
+}
+
+bool Text(PyObject* o, std::string& out) {
+  if (!PyUnicode_CheckExact(o)) return false;
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(o, &n);
+  if (!p) {
+    PyErr_Clear();
+    return false;
+  }
+  out.assign(p, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool OnlyKeys(PyObject* d, std::initializer_list<const char*> keys) {
+  PyObject *k, *v;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(d, &pos, &k, &v)) {
+    if (!PyUnicode_CheckExact(k)) return false;
+    bool known = false;
+    for (const char* key : keys) known = known || PyUnicode_CompareWithASCIIString(k, key) == 0;
+    if (!known) return false;
+  }
+  return true;
+}
+
+// A list or tuple as a sequence of borrowed items.
+bool Items(PyObject* o, std::vector<PyObject*>& out) {
+  out.clear();
+  if (PyList_CheckExact(o)) {
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(o); ++i) out.push_back(PyList_GET_ITEM(o, i));
+    return true;
+  }
+  if (PyTuple_CheckExact(o)) {
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(o); ++i) out.push_back(PyTuple_GET_ITEM(o, i));
+    return true;
+  }
+  return false;
+}
+
+bool ReadTotals(PyObject* o, Totals& out) {
+  if (!PyDict_CheckExact(o)) return false;
+  PyObject *k, *v;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(o, &pos, &k, &v)) {
+    std::string name;
+    double x;
+    if (!Text(k, name) || !Number(v, x)) return false;
+    out.emplace_back(std::move(name), x);
+  }
+  return true;
+}
+
+bool ReadReactions(PyObject* root, const char* table, const char* constant, std::vector<Reaction>& out) {
+  PyObject* list = PyDict_GetItemString(root, table);
+  if (!list) return true;
+  std::vector<PyObject*> items;
+  if (!Items(list, items)) return false;
+  for (PyObject* r : items) {
+    if (!PyDict_CheckExact(r) || PyDict_GET_SIZE(r) != 2 || !OnlyKeys(r, {constant, "stoichiometry"})) return false;
+    Reaction reaction;
+    if (!Number(PyDict_GetItemString(r, constant), reaction.constant)) return false;
+    PyObject* st = PyDict_GetItemString(r, "stoichiometry");
+    if (!PyDict_CheckExact(st)) return false;
+    PyObject *k, *v;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(st, &pos, &k, &v)) {
+      std::string name;
+      if (!Text(k, name) || !PyLong_CheckExact(v)) return false;
+      long c = PyLong_AsLong(v);
+      if (c == -1 && PyErr_Occurred()) {
+        PyErr_Clear();
+        return false;
+      }
+      if (c < -1000 || c > 1000) return false;
+      reaction.stoichiometry.emplace_back(std::move(name), static_cast<int>(c));
+    }
+    out.push_back(std::move(reaction));
+  }
+  return true;
+}
+
+bool ReadProducts(PyObject* root, const char* vessel, std::vector<ProductAmount>& out, std::size_t& count) {
+  PyObject* list = PyDict_GetItemString(root, vessel);
+  if (!list) return true;
+  std::vector<PyObject*> items, pair;
+  if (!Items(list, items)) return false;
+  for (PyObject* item : items) {
+    if (!Items(item, pair) || pair.size() != 2) return false;
+    ProductAmount p;
+    if (!Text(pair[0], p.name) || !Number(pair[1], p.concentration) || !(p.concentration > 0)) return false;
+    if (++count > 6) return false;
+    out.push_back(std::move(p));
+  }
+  return true;
+}
+
+bool ReadCommon(PyObject* root, System& s) {
+  struct Field {
+    const char* key;
+    double* value;
+  } fields[] = {{"V0", &s.V0}, {"Vmax", &s.Vmax}, {"PKI", &s.pKi}};
+  s.V0 = 10;
+  s.Vmax = 10;
+  s.pKi = 14;
+  for (const Field& f : fields)
+    if (PyObject* o = PyDict_GetItemString(root, f.key); o && !Number(o, *f.value)) return false;
+  if (!(s.V0 > 0) || !(s.Vmax > 0) || !(s.pKi > 0)) return false;
+  if (PyObject* o = PyDict_GetItemString(root, "PHTAMPON")) {
+    double ph;
+    if (!Number(o, ph) || !(ph > 0 && ph < 14)) return false;
+    s.buffer_pH = ph;
+  }
+  return true;
+}
+
+std::optional<System> ReadSystem(PyObject* root) {
+  if (!PyDict_CheckExact(root)) return std::nullopt;
+  System s;
+  if (PyObject* cons = PyDict_GetItemString(root, "constituents")) {
+    if (!OnlyKeys(root, {"constituents", "complexes", "precipitates", "PCINI", "PCTIT", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"}))
+      return std::nullopt;
+    std::vector<PyObject*> items, pka;
+    if (!Items(cons, items)) return std::nullopt;
+    for (PyObject* c : items) {
+      if (!PyDict_CheckExact(c) || !OnlyKeys(c, {"name", "pKa"})) return std::nullopt;
+      Constituent constituent;
+      PyObject* name = PyDict_GetItemString(c, "name");
+      if (!name || !Text(name, constituent.name)) return std::nullopt;
+      if (PyObject* p = PyDict_GetItemString(c, "pKa")) {
+        if (!Items(p, pka)) return std::nullopt;
+        for (PyObject* x : pka) {
+          double v;
+          if (!Number(x, v)) return std::nullopt;
+          constituent.pka.push_back(v);
+        }
+      }
+      s.model.constituents.push_back(std::move(constituent));
+    }
+    if (!ReadReactions(root, "complexes", "log_beta", s.model.complexes) ||
+        !ReadReactions(root, "precipitates", "pKs", s.model.precipitates))
+      return std::nullopt;
+    if (PyObject* t = PyDict_GetItemString(root, "PCINI"); t && !ReadTotals(t, s.model.beaker)) return std::nullopt;
+    if (PyObject* t = PyDict_GetItemString(root, "PCTIT"); t && !ReadTotals(t, s.model.burette)) return std::nullopt;
+  } else {
+    if (!OnlyKeys(root, {"beaker", "burette", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"})) return std::nullopt;
+    s.form = Form::Catalogue;
+    std::size_t count = 0;
+    if (!ReadProducts(root, "beaker", s.products.beaker, count) ||
+        !ReadProducts(root, "burette", s.products.burette, count) || count == 0)
+      return std::nullopt;
+  }
+  if (!ReadCommon(root, s)) return std::nullopt;
+  return s;
 }
 
 }  // namespace
@@ -202,6 +381,10 @@ PYBIND11_MODULE(_core, m) {
             s.buffer_pH = t[11].cast<std::optional<double>>();
             return s;
           }));
+
+  m.def(
+      "read_system", [](py::handle root) { return ReadSystem(root.ptr()); }, py::arg("root"),
+      "The System of a well-formed dict in the calculator's schema, None otherwise (the Python reader says why).");
 
   // One call for a whole system: what the Python reader builds, converted at once.
   m.def(

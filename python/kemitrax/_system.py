@@ -194,6 +194,19 @@ def read_path_or_dict(system):
 
 def from_json(root):
     """(System, the "sweep" object or None) of a system in the calculator's schema."""
+    s = _core.read_system(root)
+    if s is not None:
+        sweep = root.get("sweep")
+        if sweep is not None and (type(sweep) is not dict or not _SWEEP_KEYS.issuperset(sweep)):
+            _object(sweep, "sweep")
+            _only(sweep, "sweep", _SWEEP_KEYS)
+        return s, sweep
+    return read_json(root)
+
+
+def read_json(root):
+    """from_json in Python: the same System, and the message naming the
+    field when the system is refused."""
     cons, tables, pcini, pctit, beaker, burette = [], {}, [], [], [], []
     explicit = "constituents" in root
     if explicit:

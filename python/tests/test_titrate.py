@@ -161,3 +161,20 @@ def test_plot_draws_both_ordinates_and_the_precipitate_bar():
     assert any("présent" in str(c.get_label()) for c in ax.collections)
     assert r._repr_png_().startswith(b"\x89PNG")
     assert "<img" in r._repr_html_()
+
+
+# --- The two readers of a system ----------------------------------------------------
+
+@pytest.mark.parametrize("system", [
+    pytest.param("copper", id="explicit"),
+    {"beaker": [["CH3COOH", 0.1]], "burette": [("NaOH", 1)], "V0": 20, "Vmax": 15, "PKI": 13.8, "PHTAMPON": 7},
+    {"constituents": ({"name": "A-", "pKa": (4, 9.5)},), "PCINI": {"H+": 1, "A-": 0.2}, "sweep": {"y1": {"quantity": "pH"}}},
+    {"beaker": [["NaOH", np.float64(0.1)]]},  # a numpy number: only the Python reader takes it
+])
+def test_fast_reader_builds_what_the_python_reader_builds(system, copper_ammonia_model):
+    from kemitrax import _system
+    if system == "copper":
+        system = copper_ammonia_model
+    fast, _ = _system.from_json(system)
+    slow, _ = _system.read_json(system)
+    assert fast.__getstate__() == slow.__getstate__()
