@@ -29,8 +29,12 @@ def plot(result, ax=None, precipitates=True, equivalence=False, title=True):
     right = [(k, c) for k, c in enumerate(result.curves) if c.right]
     colour = iter(_COLOURS * 4)
     lines = []
+    def y(k, c):
+        # The program's "%" curves hold the fraction; drawn in percent.
+        return result.values[:, k] * (100.0 if c.quantity == 1 else 1.0)
+
     for k, c in left:
-        lines += ax.plot(x, result.values[:, k], color=next(colour), label=c.name)
+        lines += ax.plot(x, y(k, c), color=next(colour), label=c.name)
     ax.set_xlabel(result.x_name or "v (ml)")
     ax.set_ylabel(_axis_title([c for _, c in left]))
     ax.set_xlim(float(np.nanmin(x)), float(np.nanmax(x)))
@@ -39,7 +43,7 @@ def plot(result, ax=None, precipitates=True, equivalence=False, title=True):
     if right:
         ax2 = ax.twinx()
         for k, c in right:
-            lines += ax2.plot(x, result.values[:, k], color=next(colour), linestyle="--", label=c.name)
+            lines += ax2.plot(x, y(k, c), color=next(colour), linestyle="--", label=c.name)
         ax2.set_ylabel(_axis_title([c for _, c in right]))
         ax.right = ax2
     if precipitates and result.precipitates.shape[1]:

@@ -161,7 +161,7 @@ class Result:
         self.method = run["method"]
         self.iterations = run["iterations"]
         self.precipitates = run["precipitates"]
-        self.composition = run["composition"]
+        self._composition = run["composition"]
         self.curves = [Curve(*c) for c in run["curves"]]
         self.system = system
         self.run_number = run_number
@@ -173,7 +173,7 @@ class Result:
     # pickling: the library's catalogue is not sent, it is found again
     def __getstate__(self):
         d = {k: getattr(self, k) for k in ("v", "x", "x_name", "values", "converged", "method", "iterations",
-                                           "precipitates", "composition", "curves", "system", "run_number")}
+                                           "precipitates", "_composition", "curves", "system", "run_number")}
         d["_spec"], d["_species"], d["_extra"] = self._spec, self._species, self._extra
         return d
 
@@ -186,6 +186,22 @@ class Result:
         return len(self.v)
 
     @property
+    def composition(self):
+        """The concentrations (mol/l) of every dissolved species at every
+        point, in the order of .dissolved; NaN where a point did not converge."""
+        if self._composition.shape[1] == 0 and len(self.v) and self.run_number == 1:
+            # The adaptive steps may come without it: the same volumes again,
+            # as fixed volumes, give it.
+            n = len(self.species) - self.precipitates.shape[1]
+            full = np.full((len(self.v), n), np.nan)
+            ok = self.converged
+            if ok.any():
+                spec = _Spec([(2, [])], None, None, None, 1, None, None)
+                full[ok] = _call_compute(self.system, spec, self._cat(), self.v[ok])[0]["composition"]
+            self._composition = full
+        return self._composition
+
+    @property
     def species(self):
         """Names of the species, in the order of the composition's columns,
         then the precipitates."""
@@ -195,11 +211,11 @@ class Result:
 
     @property
     def dissolved(self):
-        return self.species[: self.composition.shape[1]]
+        return self.species[: len(self.species) - self.precipitates.shape[1]]
 
     @property
     def precipitate_names(self):
-        return self.species[self.composition.shape[1]:]
+        return self.species[len(self.species) - self.precipitates.shape[1]:]
 
     def _cat(self):
         return core_catalogue() if self._catalogue_form else None
@@ -228,12 +244,19 @@ class Result:
                 raise InputError(
                     f"{_QUANTITY_TITLES[quantity]} {species} : demandez cette grandeur dans quantities pour une famille de courbes",
                     f"{_QUANTITY_TITLES[quantity]} {species}: ask for this quantity in quantities for a family of curves")
-            spec = _Spec([(quantity, [species] if species else [])], None, self._spec.coefficients, None, 1, None, None)
+            asked = [species] if species else []
+            if quantity == 1:
+                # The program draws the forms of a constituent only with its base form.
+                bases = self.dissolved[1:self.dissolved.index("HO-")]
+                asked = bases + [s for s in asked if s not in bases]
+            spec = _Spec([(quantity, asked)], None, self._spec.coefficients, None, 1, None, None)
             values = np.full(len(self.v), np.nan)
             ok = self.converged
             if ok.any():
-                runs = _call_compute(self.system, spec, self._cat(), self.v[ok])
-                values[ok] = runs[0]["values"][:, 0]
+                run = _call_compute(self.system, spec, self._cat(), self.v[ok])[0]
+                column = [k for k, (_, _, sp, _) in enumerate(run["curves"]) if sp == species or not species]
+                if column:
+                    values[ok] = run["values"][:, column[0]]
             self._extra[key] = values
         return self._extra[key]
 
@@ -269,8 +292,9 @@ class Result:
         return self.species[_names.resolve(species, self.species)]
 
     def percent(self, species):
-        """Share of a constituent in the given form, %."""
-        return self._computed(1, self._program_name(species))
+        """Share of its constituent in the given form, in % (the program's
+        "%" curves hold the fraction, 0 to 1)."""
+        return 100.0 * self._computed(1, self._program_name(species))
 
     def total(self, constituent):
         """Total dissolved of a constituent (S), mol/l."""

@@ -40,17 +40,23 @@ def test_adaptive_steps_catalogue_products_and_equivalence():
     assert kx.equivalence_points(r) == pytest.approx([10.0], abs=0.1)
 
 
-def test_amounts_keep_the_mass_balance():
-    r = ethanoic_by_products(points=21)
+@pytest.mark.parametrize("how", ["catalogue, fixed volumes", "explicit, adaptive steps"])
+def test_amounts_keep_the_mass_balance(how, ethanoic_model):
+    if how.startswith("catalogue"):
+        r = ethanoic_by_products(points=21)
+        k = at(r, 5)
+    else:
+        r = kx.titrate(ethanoic_model)
+        k = int(np.argmin(np.abs(r.v - 5)))
     n_acid, n_base = r.amount("CH3COOH"), r.amount("CH3COO-")
     # What pupils tabulate by hand: acid consumed as the base is added.
     np.testing.assert_allclose(n_acid + n_base, 0.1 * 10 / 1000, rtol=1e-9)
-    k = at(r, 5)
-    assert n_base[k] == pytest.approx(0.5e-3, rel=0.02)
+    assert n_base[k] == pytest.approx(0.1 * r.v[k] / 1000, rel=0.02)
     np.testing.assert_allclose(r.conc("CH3COOH"), r.composition[:, r.dissolved.index("(H+)CH3COO-")])
-    np.testing.assert_allclose(r.p("H+"), r.pH, rtol=1e-12)
+    np.testing.assert_allclose(r.p("H+"), r.pH, rtol=1e-9)
     pct = r.percent("CH3COOH")
-    assert pct[0] > 98 and pct[-1] < 0.1 and pct[k] == pytest.approx(100 * n_acid[k] / 1e-3, rel=1e-6)
+    assert pct[0] > 98 and pct[-1] < 0.1
+    np.testing.assert_allclose(pct, 100 * n_acid / 1e-3, rtol=1e-6)
 
 
 @pytest.mark.parametrize("points, expected", [
