@@ -54,6 +54,12 @@ def main(n_systems=2000, workers=None):
     print(f"  surcoût du paquet        : {(full - core) * 1e6:9.1f} µs l'appel")
 
     systems = [dict(COPPER_AMMONIA, PCINI={"Cu2+": 0.005 + 1e-5 * k}) for k in range(n_systems)]
+    # One process: the work a system costs a core, whatever else the machine runs.
+    t0 = time.perf_counter()
+    kx.titrate_many(systems, workers=1, points=VOLUMES)
+    one = (time.perf_counter() - t0) / n_systems
+    print(f"titrate_many dans le processus : {one * 1e6:.0f} µs le système ; "
+          f"10^5 systèmes sur 8 processus : {one * 1e5 / 8:.1f} s de calcul, plus les échanges")
     kx.titrate_many(systems[: 4 * workers], workers=workers, points=VOLUMES)  # pool start-up once
     t0 = time.perf_counter()
     results = kx.titrate_many(systems, workers=workers, points=VOLUMES)
