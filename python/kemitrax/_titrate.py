@@ -2,14 +2,13 @@
 import base64
 import html
 import io
-import math
 import numbers
 
 import numpy as np
 
 from . import _core, _names, _system
 from ._catalogue import core_catalogue
-from ._errors import ConvergenceError, Error, InputError, UnknownNameError, classify
+from ._errors import ConvergenceError, InputError, UnknownNameError, classify
 
 __all__ = ["titrate", "Result", "Curve", "equivalence_points"]
 
@@ -354,7 +353,6 @@ class Result:
 
     def _repr_png_(self):
         try:
-            import matplotlib
             from matplotlib.figure import Figure
         except ImportError:
             return None

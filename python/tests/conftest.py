@@ -5,8 +5,6 @@ import pytest
 
 matplotlib.use("Agg")
 
-import kemitrax as kx  # noqa: E402
-
 # Ethanoic acid 0.1 mol/l by sodium hydroxide 0.1 mol/l, pKa 4.76 as the
 # classroom tables give it (the catalogue stores 4.8).
 ETHANOIC_MODEL = {

@@ -1,7 +1,6 @@
 import csv
 import io
 import json
-import math
 import subprocess
 
 import numpy as np
