@@ -23,8 +23,10 @@ PYTHON_PACKAGES := cmake g++ pybind11-dev python3-pybind11 python3-dev python3-n
                    python3-venv python3-pytest python3-pandas python3-matplotlib python3-distributed \
                    python3-nbclient python3-nbformat python3-ipykernel
 VENV := build-python/venv
+# Only for bench/python_peers.py, which compares with it.
+PYTHON_BENCH_PACKAGES := pyacidobasic
 
-.PHONY: all deps test-deps build run test test-build tsan bench fuzz clean web web-deps web-serve python python-deps python-test
+.PHONY: all deps test-deps build run test test-build tsan bench fuzz clean web web-deps web-serve python python-deps python-test python-bench
 
 all: build
 
@@ -86,6 +88,12 @@ python: python-deps $(VENV)/bin/python
 
 python-test: python
 	cd python/tests && ../../$(VENV)/bin/python -m pytest -q -p no:cacheprovider
+
+# The package's cost a call and its batches, then pyacidobasic beside it.
+python-bench: python
+	$(call install_missing,$(PYTHON_BENCH_PACKAGES))
+	$(VENV)/bin/python bench/python_overhead.py
+	QT_QPA_PLATFORM=offscreen $(VENV)/bin/python bench/python_peers.py
 
 # The titration library's tests, threads included, under ThreadSanitizer in
 # a build of their own (the sanitizer cannot share one with AddressSanitizer).
