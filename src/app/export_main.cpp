@@ -10,9 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "files/graph_export.h"
 #include "app/main_program.h"
+#include "files/export_load.h"
 #include "frame/startup.h"
+#include "graphics/graph_export.h"
 #include "frame/state.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"

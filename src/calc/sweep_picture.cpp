@@ -3,7 +3,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "files/graph_export.h"
+#include "graphics/graph_export.h"
 #include "frame/startup.h"
 #include "frame/state.h"
 #include "simulation/graph_menu.h"

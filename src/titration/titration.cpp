@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -55,6 +57,24 @@ struct Workspace {
   SweepTables Tables() { return {model, solver, sweep, store, choice, axes, names, solve}; }
 };
 
+}  // namespace
+
+// A catalogue entry: the fields of its record that make the model.
+struct CatalogueEntry {
+  int CIND = 0;        // 0 empty, 255 the program's new-product entry
+  std::string CNOM;    // CP437, as stored (at most 11 characters)
+  int CIAB = 0, CJAB = 0, CIPR = 0, CJPR = 0;
+};
+
+// The three files as read, and the grid of the catalogue file's records
+// (entry column + 4 (row - 1); a later record for a cell wins).
+struct Catalogue::Data {
+  std::string fic1, pka, pks;
+  std::vector<CatalogueEntry> grid = std::vector<CatalogueEntry>(256);
+};
+
+namespace {
+
 // A refusal: the French message naming the field.
 struct Refusal {
   bool refused = false;
@@ -66,11 +86,244 @@ struct Refusal {
   }
 };
 
-bool LoadModel(const System& system, const Catalogue* catalogue, Workspace& w, Refusal& no) {
-  if (system.form == Form::Catalogue) {
-    (void)catalogue;
-    return no.Set("beaker : la forme par produits du catalogue n'est pas encore prise en charge par la bibliothèque");
+// --- The model of catalogue products, as the definition screen makes it ---------------
+
+// A product put into a vessel: its entry, concentration and constituent.
+struct PlacedProduct {
+  CatalogueEntry entry;
+  double CC = 0;       // concentration, mol/l
+  bool beaker = true;  // else the burette
+  int constituent = 0; // PASSAGE[.][1]: 0 for a strong acid or base
+};
+
+class CatalogueModel {
+ public:
+  CatalogueModel(const Catalogue::Data& data, Workspace& w) : data_(data), w_(w), m_(w.model) {}
+
+  // Adds product n (the last of products_), as TRANSF does for a catalogue
+  // product; returns the precipitates that did not fit.
+  int Add() {
+    const int n = static_cast<int>(products_.size());
+    PlacedProduct& P = products_.back();
+    P.constituent = m_.NCT;
+    bool shared = false;
+    if (P.entry.CIAB == 1 || P.entry.CIAB == 2) {
+      P.constituent = 0;
+      --m_.NCT;
+    } else if (n > 1) {
+      for (int b = 1; b < n; ++b) {
+        const PlacedProduct& B = products_[static_cast<std::size_t>(b - 1)];
+        if (B.entry.CIND == P.entry.CIND || (B.entry.CIAB == P.entry.CIAB && P.entry.CIAB > 0)) {
+          P.constituent = B.constituent;
+          shared = true;
+        }
+      }
+      if (shared) --m_.NCT;
+    }
+    // Its totals (CHARGECONC).
+    const int k = P.constituent;
+    const double sign = P.entry.CIAB == 2 ? -1.0 : 1.0;
+    Tab<double, 1, 7>& target = P.beaker ? m_.PCINI : m_.PCTIT;
+    target[k + 1] += sign * P.CC;
+    if (k > 0) target[1] += P.entry.CJAB * P.CC;
+    int dropped = 0;
+    if (!shared && k > 0) {
+      if (P.entry.CIAB == 0) w_.constituents[k] = P.entry.CNOM;
+      if (P.entry.CIAB > 2) {
+        const unsigned char* rec = Record(data_.pka, static_cast<std::size_t>(P.entry.CIAB - 1) * 38);
+        w_.constituents[k] = std::string(reinterpret_cast<const char*>(rec + 23), std::min<std::size_t>(rec[22], 11));
+        for (int j = 1; j <= 4; ++j) m_.PPKA[k][j] = rec[33 + j] / 10.0;
+        int zeros = 0;
+        for (int j = 2; j <= 4; ++j)
+          if (m_.PPKA[k][j] == 0) ++zeros;
+        m_.PNPK[k] = static_cast<integer>(4 - zeros);
+        if (m_.PPKA[k][1] == 0 && m_.PPKA[k][2] == 0) m_.PNPK[k] = 0;
+      }
+      dropped = Pairs(n);
+    }
+    return dropped;
   }
+
+  std::vector<PlacedProduct> products_;
+
+ private:
+  struct Pks {
+    int ligand_count = 0, cation_count = 0, pks_tenths = 0;
+    int logb_fifths[7] = {};
+  };
+
+  static const unsigned char* Record(const std::string& bytes, std::size_t at) {
+    return reinterpret_cast<const unsigned char*>(bytes.data() + at);
+  }
+  Pks PksOf(int ligand_row, int cation_col) const {
+    const unsigned char* r = Record(data_.pks, ((ligand_row - 1u) * 40u + (cation_col - 1u)) * 10u);
+    Pks p;
+    p.ligand_count = r[0];
+    p.cation_count = r[1];
+    p.pks_tenths = static_cast<std::int16_t>(r[2] | (r[3] << 8));
+    for (int n = 1; n <= 6; ++n) p.logb_fifths[n] = r[3 + n];
+    return p;
+  }
+  const PlacedProduct& At(int b) const { return products_[static_cast<std::size_t>(b - 1)]; }
+  int Row(int b) const { return At(b).constituent + 1; }
+
+  double ComplexRatio(int c) const {
+    int particles = 0;
+    for (int r = 1; r <= 7; ++r) particles += std::abs(m_.PXST[r][c]);
+    if (particles == 0) return -std::numeric_limits<double>::infinity();
+    return m_.PPKD[c] / particles;
+  }
+  bool AddComplex(double logb, int row_a, int coef_a, int row_b, int coef_b) {
+    int column;
+    if (m_.NCPLX < 12) {
+      column = ++m_.NCPLX;
+    } else {
+      double smallest = 50;
+      int weakest = 0;
+      for (int c = 1; c <= 12; ++c) {
+        double ratio = ComplexRatio(c);
+        if (ratio < smallest) {
+          smallest = ratio;
+          weakest = c;
+        }
+      }
+      double ratio = logb / (std::abs(coef_a) + std::abs(coef_b));
+      if (weakest == 0 || !(ratio > smallest)) return false;
+      for (int k = weakest; k < 12; ++k) {
+        m_.PPKD[k] = m_.PPKD[k + 1];
+        for (int r = 1; r <= 7; ++r) m_.PXST[r][k] = m_.PXST[r][k + 1];
+      }
+      m_.PPKD[12] = 0;
+      for (int r = 1; r <= 7; ++r) m_.PXST[r][12] = 0;
+      column = 12;
+    }
+    for (int r = 1; r <= 7; ++r) m_.PXST[r][column] = 0;
+    m_.PPKD[column] = logb;
+    m_.PXST[row_a][column] = static_cast<integer>(coef_a);
+    m_.PXST[row_b][column] = static_cast<integer>(coef_b);
+    return true;
+  }
+  bool AddPrecipitate(double pks, int row_a, int coef_a, int row_b, int coef_b) {
+    if (m_.NPR >= 6) return false;
+    int p = ++m_.NPR;
+    for (int r = 1; r <= 7; ++r) m_.PXPR[r][p] = 0;
+    m_.PPKS[p] = pks;
+    m_.PXPR[row_a][p] = static_cast<integer>(coef_a);
+    m_.PXPR[row_b][p] = static_cast<integer>(coef_b);
+    return true;
+  }
+  void AddPair(const Pks& rec, int ligand_row, int ligand_sign, int cation_row, int& dropped) {
+    if (rec.pks_tenths > 0 &&
+        !AddPrecipitate(rec.pks_tenths / 10.0, cation_row, rec.cation_count, ligand_row, ligand_sign * rec.ligand_count))
+      ++dropped;
+    for (int n = 1; n <= 6; ++n)
+      if (rec.logb_fifths[n] > 0) AddComplex(rec.logb_fifths[n] / 5.0, ligand_row, ligand_sign * n, cation_row, 1);
+  }
+  // An acid and its salt share one constituent, whose pairs enter once.
+  bool LigandSeen(int b) const {
+    for (int a = 1; a < b; ++a)
+      if (At(a).constituent == At(b).constituent && At(a).entry.CIPR == At(b).entry.CIPR) return true;
+    return false;
+  }
+  bool CationSeen(int b) const {
+    for (int a = 1; a < b; ++a)
+      if (At(a).constituent == At(b).constituent && At(a).entry.CJPR == At(b).entry.CJPR) return true;
+    return false;
+  }
+  // Complexes and precipitates of product n with the earlier products and
+  // with hydroxide, in the order of the products.
+  int Pairs(int n) {
+    int dropped = 0;
+    const CatalogueEntry& N = At(n).entry;
+    if (At(n).constituent == 0) return 0;
+    if (N.CJPR > 0) {
+      for (int b = 1; b < n; ++b)
+        if (At(b).entry.CIPR > 1 && At(b).constituent > 0 && !LigandSeen(b))
+          AddPair(PksOf(At(b).entry.CIPR, N.CJPR), Row(b), 1, Row(n), dropped);
+      AddPair(PksOf(1, N.CJPR), 1, -1, Row(n), dropped);
+    }
+    if (N.CIPR > 1) {
+      for (int b = 1; b < n; ++b)
+        if (At(b).entry.CJPR > 0 && At(b).constituent > 0 && !CationSeen(b))
+          AddPair(PksOf(N.CIPR, At(b).entry.CJPR), Row(n), 1, Row(b), dropped);
+    }
+    return dropped;
+  }
+
+  const Catalogue::Data& data_;
+  Workspace& w_;
+  ChemicalModel& m_;
+};
+
+// The grid entry of a product by its name (exact, then without regard to
+// case, ASCII letters); 0 when none.
+int FindProduct(const Catalogue::Data& data, const std::string& utf8_name) {
+  const std::string name = NameToCp437(utf8_name);
+  auto lower = [](std::string t) {
+    for (char& c : t)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return t;
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (int e = 1; e <= 256; ++e) {
+      const CatalogueEntry& p = data.grid[static_cast<std::size_t>(e - 1)];
+      if (p.CIND <= 0 || p.CIND == 255) continue;
+      const std::string cand = Trim(p.CNOM);
+      if (pass == 0 ? cand == name : lower(cand) == lower(name)) return e;
+    }
+  return 0;
+}
+
+bool LoadCatalogueForm(const System& system, const Catalogue* catalogue, Workspace& w, Refusal& no) {
+  if (catalogue == nullptr || !catalogue->valid())
+    return no.Set("beaker : des produits du catalogue, mais pas de catalogue (Catalogue::FromDirectory)");
+  const Catalogue::Data& data = *catalogue->data();
+  ChemicalModel& m = w.model;
+  m = ChemicalModel{};
+  for (auto& n : w.constituents) n = "           ";
+  if (!(std::isfinite(system.V0) && system.V0 > 0)) return no.Set("V0 : le volume initial doit être positif");
+  if (!(std::isfinite(system.Vmax) && system.Vmax > 0)) return no.Set("Vmax : le volume maximal doit être positif");
+  if (!(std::isfinite(system.pKi) && system.pKi > 0)) return no.Set("PKI : valeur invalide");
+  m.VO = system.V0;
+  m.VM = system.Vmax;
+  m.PKI = system.pKi;
+  if (system.buffer_pH) {
+    m.TAMPON = true;
+    m.PHTAMPON = *system.buffer_pH;
+    if (!(m.PHTAMPON > 0 && m.PHTAMPON < 14))
+      return no.Set("PHTAMPON : le pH du tampon doit être entre 0 et 14 (exclus)");
+  }
+  CatalogueModel model(data, w);
+  bool any_cation = false;
+  for (int vessel = 0; vessel < 2; ++vessel) {
+    const std::vector<ProductAmount>& list = vessel == 0 ? system.products.beaker : system.products.burette;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const std::string field = std::string(vessel == 0 ? "beaker" : "burette") + "[" + std::to_string(k) + "]";
+      const double cc = list[k].concentration;
+      if (!std::isfinite(cc)) return no.Set(field + "[1] : nombre non fini");
+      if (!(cc > 0)) return no.Set(field + "[1] : la concentration doit être positive");
+      const int e = FindProduct(data, list[k].name);
+      if (e == 0) return no.Set(field + " : produit inconnu \"" + list[k].name + "\" (voir kemitrax-calc --catalogue)");
+      if (model.products_.size() >= 6) return no.Set(field + " : plus de 6 produits");
+      PlacedProduct p;
+      p.entry = data.grid[static_cast<std::size_t>(e - 1)];
+      p.CC = cc;
+      p.beaker = vessel == 0;
+      model.products_.push_back(p);
+      ++m.NCT;
+      if (p.entry.CJPR != 0) any_cation = true;
+      if (model.Add() > 0) return no.Set(field + " : plus de 6 précipités dans le système");
+    }
+  }
+  if (model.products_.empty()) return no.Set("beaker : aucun produit");
+  // As the conditions editor decides it; preparing the run refines it.
+  m.PABSEUL = !any_cation;
+  NameSpecies(m, w.constituents, w.names);
+  return true;
+}
+
+bool LoadModel(const System& system, const Catalogue* catalogue, Workspace& w, Refusal& no) {
+  if (system.form == Form::Catalogue) return LoadCatalogueForm(system, catalogue, w, no);
   SystemSpec spec;
   for (const Constituent& c : system.model.constituents) spec.constituents.push_back({c.name, c.pka});
   for (const Reaction& r : system.model.complexes) spec.complexes.push_back({r.constant, r.stoichiometry});
@@ -254,11 +507,10 @@ bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no)
   w.sweep = SweepState{};
   w.solve = true;
   SweepComputation computation(w.Tables());
-  for (int r = 1; r <= request.runs; ++r)
+  const std::string x_name = NameToUtf8(Compact(kTitles[w.choice.CHCOURBE[3] - 1]));
+  for (int r = 1; r <= request.runs; ++r) {
     if (!computation.Run(r))
       return no.Set("le calcul n'a pas pu être mené jusqu'au bout (volumes initial et final positifs ?)");
-  const std::string x_name = NameToUtf8(Compact(kTitles[w.choice.CHCOURBE[3] - 1]));
-  for (int r = 1; r <= w.sweep.runs_done; ++r) {
     Run run;
     run.x_name = x_name;
     const int first = w.sweep.run_first[r], count = w.sweep.run_count[r];
@@ -273,6 +525,13 @@ bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no)
       p.method = MethodOf(w.sweep.row_method[row]);
       p.iterations = w.sweep.row_iterations[row];
       p.precipitates = Present(w, w.store.ACPT[row]);
+      if (request.composition) {
+        // From the logs the row keeps, with the constants of this run.
+        Tab<double, 1, kMaxComponents> logs;
+        for (int i = 1; i <= w.solver.NC; ++i) logs[i] = w.store.STRES[row][i + 1];
+        RebuildFromLogs(w.model, w.solver, p.v, logs);
+        p.composition = Composition(w);
+      }
       run.points.push_back(std::move(p));
     }
     result.runs.push_back(std::move(run));
@@ -394,13 +653,6 @@ std::vector<std::string> Species(const System& system, const Catalogue* catalogu
 
 // --- The catalogue ---------------------------------------------------------------------
 
-// The three files as read; the grid of the catalogue file's records
-// (entry column + 4 (row - 1), a later record for a cell winning).
-struct Catalogue::Data {
-  std::string fic1, pka, pks;
-  std::vector<std::string> grid_names = std::vector<std::string>(256);  // CP437, trimmed; empty cell: ""
-};
-
 namespace {
 
 constexpr std::size_t kCatalogueRecord = 22;
@@ -435,23 +687,38 @@ Catalogue Catalogue::FromBytes(std::string fic1, std::string pka, std::string pk
     return catalogue;
   }
   auto data = std::make_shared<Data>();
+  const std::size_t classes = pka.size() / kPkaRecord;
   for (std::size_t k = 0; k < fic1.size() / kCatalogueRecord; ++k) {
     const auto* r = reinterpret_cast<const unsigned char*>(fic1.data() + k * kCatalogueRecord);
-    const int cind = static_cast<std::int16_t>(r[0] | (r[1] << 8));
-    const int len = std::min<int>(r[2], 11);
+    CatalogueEntry e;
+    e.CIND = static_cast<std::int16_t>(r[0] | (r[1] << 8));
+    e.CNOM.assign(reinterpret_cast<const char*>(r + 3), std::min<std::size_t>(r[2], 11));
     const int column = r[14], row = r[15];
-    const std::string name(reinterpret_cast<const char*>(r + 3), static_cast<std::size_t>(len));
-    if (column < 1 || column > 4 || row < 1 || row > 64) {
-      error = Fault("fic1.fic", "enregistrement " + std::to_string(k + 1) + " (" + NameToUtf8(name) +
-                                    ") placé en colonne " + std::to_string(column) + ", ligne " + std::to_string(row) +
-                                    ", hors de la grille de 4 colonnes sur 64 lignes");
+    e.CIAB = r[16];
+    e.CJAB = r[17];
+    e.CIPR = r[18];
+    e.CJPR = r[19];
+    const std::string which = "enregistrement " + std::to_string(k + 1) + " (" + NameToUtf8(e.CNOM) + ")";
+    std::string what;
+    if (column < 1 || column > 4 || row < 1 || row > 64)
+      what = "placé en colonne " + std::to_string(column) + ", ligne " + std::to_string(row) +
+             ", hors de la grille de 4 colonnes sur 64 lignes";
+    else if (e.CIAB >= 3 && (e.CIAB > 249 || static_cast<std::size_t>(e.CIAB) > classes))
+      what = "classe acide-base " + std::to_string(e.CIAB) + " absente de PKA.FIC (" + std::to_string(classes) +
+             " classes)";
+    else if (e.CJAB > 4)
+      what = std::to_string(e.CJAB) + " protons, au plus 4";
+    else if (e.CIPR > 40)
+      what = "ligand " + std::to_string(e.CIPR) + " hors de PKS.FIC (40 ligands)";
+    else if (e.CJPR > 40)
+      what = "cation " + std::to_string(e.CJPR) + " hors de PKS.FIC (40 cations)";
+    if (!what.empty()) {
+      error = Fault("fic1.fic", which + " : " + what);
       return catalogue;
     }
-    // The new-product entry (255) and empty records list no product.
-    data->grid_names[static_cast<std::size_t>(column + 4 * (row - 1) - 1)] =
-        cind > 0 && cind != 255 ? Trim(name) : std::string();
+    data->grid[static_cast<std::size_t>(column + 4 * (row - 1) - 1)] = e;
   }
-  data->grid_names[3] = "";  // column 4, row 1: the program's new-product entry
+  data->grid[3] = CatalogueEntry{};  // column 4, row 1: the program's new-product entry
   data->fic1 = std::move(fic1);
   data->pka = std::move(pka);
   data->pks = std::move(pks);
@@ -481,8 +748,8 @@ Catalogue Catalogue::FromDirectory(const std::string& directory, std::string& er
 std::vector<std::string> Catalogue::ProductNames() const {
   std::vector<std::string> names;
   if (!data_) return names;
-  for (const std::string& n : data_->grid_names)
-    if (!n.empty()) names.push_back(NameToUtf8(n));
+  for (const CatalogueEntry& e : data_->grid)
+    if (e.CIND > 0 && e.CIND != 255) names.push_back(NameToUtf8(Trim(e.CNOM)));
   return names;
 }
 

@@ -212,7 +212,8 @@ struct Point {
   std::vector<bool> precipitates;  // one per precipitate of the model: present
   // With Request::composition: the concentrations (mol/l) in the order of
   // Species() up to the precipitates: "H+", the free base forms, "HO-",
-  // then the solver's species.
+  // then the solver's species (with adaptive steps, rebuilt from the logs
+  // each point keeps).
   std::vector<double> composition;
 };
 

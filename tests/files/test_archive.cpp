@@ -115,12 +115,12 @@ TEST_F(Archive, ReadBackGivesTheCurvesRangesLegendAndSystem) {
   EXPECT_EQ(SELPROD[1].CNOM, "CH3COOH");
   EXPECT_EQ(SELPROD[1].CC, 0.1);
   EXPECT_EQ(SELPROD[2].CCOND, 3);  // what PRODUIT held, not what was saved
-  EXPECT_EQ(PPKA, saved.PPKA);
-  EXPECT_EQ(PPKD, saved.PPKD);
-  EXPECT_EQ(PXST, saved.PXST);
-  EXPECT_EQ(PXPR, saved.PXPR);
-  EXPECT_EQ(PCINI, saved.PCINI);
-  EXPECT_EQ(PCTIT, saved.PCTIT);
+  EXPECT_EQ(PPKA, saved.model.PPKA);
+  EXPECT_EQ(PPKD, saved.model.PPKD);
+  EXPECT_EQ(PXST, saved.model.PXST);
+  EXPECT_EQ(PXPR, saved.model.PXPR);
+  EXPECT_EQ(PCINI, saved.model.PCINI);
+  EXPECT_EQ(PCTIT, saved.model.PCTIT);
   EXPECT_EQ(PASSAGE, saved.PASSAGE);
   EXPECT_EQ(PNPK[1], 1);
   EXPECT_EQ(PNPK[2], 0);
@@ -185,7 +185,7 @@ TEST_F(Archive, EveryDamageIsRefusedWithTheFileNamed) {
     EXPECT_FALSE(LITARCHIVE("A:", 0, true, g, err)) << k.what;
     EXPECT_NE(err.find(k.file), std::string::npos) << k.what << ": " << err;
     EXPECT_EQ(g.H.TITRE, "avant") << k.what;
-    EXPECT_TRUE(g_state.frame.XEI == before.XEI && g_state.frame.EXNCOURBE == before.EXNCOURBE) << k.what;
+    EXPECT_TRUE(g_state.frame.store.XEI == before.store.XEI && g_state.frame.store.EXNCOURBE == before.store.EXNCOURBE) << k.what;
   }
   GRAPHELU g;
   std::string err;

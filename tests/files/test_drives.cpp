@@ -49,7 +49,7 @@ TEST_F(Drives, ADriveWhoseDirectoryDoesNotExistLoadsNothing) {
   // Load, archive, drive C: (second option), confirm; the message waits for a key.
   Keys("Down Enter Enter Down Enter Enter");
   Run([] { FICHIERS(true, true); });
-  EXPECT_TRUE(g_state.frame.XEI == before.XEI);
+  EXPECT_TRUE(g_state.frame.store.XEI == before.store.XEI);
   EXPECT_EQ(EXNCOURBE, 3);
   // Saving there: the question, then the creation fails.
   Keys("Enter Enter Down Enter Enter \"x\" Enter \"o\" Enter");

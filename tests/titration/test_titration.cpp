@@ -78,12 +78,15 @@ TEST(Titration, AdaptiveStepsGiveTheTitrationCurve) {
 
 TEST(Titration, PrecipitateRunsRecordThePresenceOfEachPoint) {
   Request r = PhCurve();
+  r.composition = true;
   Result res = Compute(ZincHydroxide(), r);
   ASSERT_TRUE(res.ok) << res.error;
   const auto& run = res.runs[0];
   int present = 0, stepwise = 0;
   for (const Point& p : run.points) {
     ASSERT_EQ(p.precipitates.size(), 1u);
+    ASSERT_EQ(p.composition.size(), 7u);  // H+, Zn2+, HO-, four complexes
+    EXPECT_NEAR(-std::log10(p.composition[0]), p.values[0], 1e-9);
     present += p.precipitates[0];
     stepwise += p.method == Method::Stepwise;
     EXPECT_TRUE(p.converged);

@@ -1,26 +1,16 @@
 // Graphs out of the program: the graph held in the curve store as CSV
 // (physical values), as an SVG drawing laid out like the graphics screen,
 // and as the graphics screen itself (PNG), for the export command and the
-// calculator. Loading places a saved graph exactly as the file menu does.
+// calculator (files/export_load.h places a saved graph first).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "files/curve_files.h"
+#include "frame/state.h"
 #include "platform/render.h"
 
 namespace kx {
-
-// Places graph k (1-based, as the load listing numbers them) of the archive
-// in dir, with its system when it has one, replacing the curves held.
-// False with err (CP437) naming the file and the record on a fault.
-bool ExportLoadArchive(std::string_view dir, long k, std::string& err);
-
-// Places an ".ASF" curve file; codex / codey are used when the file has no
-// codes of its own (its legend is then empty). False with err naming the
-// file and the line.
-bool ExportLoadAsf(std::string_view name, integer codex, integer codey, std::string& err);
 
 // The held curves as CSV: a comment header ("# " lines: source, legend, the
 // three ranges, one line per curve), then per curve an abscissa and an
@@ -33,12 +23,6 @@ std::string GraphCsv(std::string_view source_utf8);
 // path per curve (a vertex per point; measured points marked by crosses),
 // the legend line, and a sample and quantity text for each curve. UTF-8.
 std::string GraphSvg();
-
-// Draws the held graph on the graphics screen and takes the screen as the
-// program shows it with its graph menu, at its first key wait (the presenter
-// is replaced for the time of it and graphics is left closed). False when
-// graphics could not be opened.
-bool GraphScreen(RgbImage& image);
 
 // Runs a graph menu with keys of its own: the screen is taken at its first
 // key wait, then Enter leaves it from its first option. False when no screen

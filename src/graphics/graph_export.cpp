@@ -1,4 +1,4 @@
-#include "files/graph_export.h"
+#include "graphics/graph_export.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "experiment/exper.h"
-#include "files/file_menu.h"
 #include "frame/textui.h"
 #include "graphics/graphics.h"
 #include "graphtools/graduation.h"
@@ -200,38 +199,6 @@ void CrossMarker(std::string& defs, int colour) {
 
 }  // namespace
 
-bool ExportLoadArchive(std::string_view dir, long k, std::string& err) {
-  const long size = ArchiveSize(dir);
-  if (size < 0) {
-    err = std::string(dir) + Cp437("fm1.sim : archive introuvable ou illisible");
-    return false;
-  }
-  if (k < 1 || k > size) {
-    err = std::string(dir) + Cp437("fm1.sim : pas de graphe ") + std::to_string(k) + Cp437(" (l'archive en compte ") +
-          std::to_string(size) + ")";
-    return false;
-  }
-  GRAPHELU g;
-  if (!LITARCHIVE(dir, k - 1, true, g, err)) return false;
-  ISUP = false;
-  PLACEGRAPHE(g.H, g.R, g.H.NBCOURBES, false);
-  if (g.AVECSYSTEME) RESTORESYSTEME(g.S);
-  return true;
-}
-
-bool ExportLoadAsf(std::string_view name, integer codex, integer codey, std::string& err) {
-  ASFLU f;
-  if (!LITASF(name, f, err)) return false;
-  if (f.CODES) codex = f.CODEX, codey = f.CODEY;
-  GRAPHELU g;
-  if (!ASFVERSREC(f, name, codex, codey, g.H, g.R[1], err)) return false;
-  LEGENDE = f.CODES ? f.LEG : STRING();
-  g.H.LEGTEXTE = LEGENDE;
-  ISUP = false;
-  PLACEGRAPHE(g.H, g.R, 1, false);
-  return true;
-}
-
 std::string GraphCsv(std::string_view source_utf8) {
   std::string out = "# Kemitrax : " + std::string(source_utf8) + "\n";
   out += "# Légende : " + Utf8(LEGENDE.view()) + "\n";
@@ -368,12 +335,6 @@ class ScreenTaker final : public Presenter {
 };
 
 }  // namespace
-
-bool GraphScreen(RgbImage& image) {
-  if (!IGR) OpenGraphScreen();
-  DrawLoadedGraph();
-  return TakeMenuScreen(ExperimentalGraphMenu, image);
-}
 
 bool TakeMenuScreen(void (*menu)(), RgbImage& image) {
   Machine& m = M();
