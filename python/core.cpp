@@ -59,8 +59,10 @@ py::dict RunToPython(const Run& run) {
   auto pv = present.mutable_unchecked<2>();
   auto sv = composition.mutable_unchecked<2>();
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  int failed = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const Point& p = run.points[i];
+    failed += p.converged ? 0 : 1;
     vv(i) = p.v;
     xv(i) = p.x;
     cv(i) = p.converged;
@@ -84,6 +86,7 @@ py::dict RunToPython(const Run& run) {
   d["iterations"] = iterations;
   d["precipitates"] = present;
   d["composition"] = composition;
+  d["failed"] = failed;
   return d;
 }
 

@@ -103,6 +103,10 @@ def _new_request(spec, kind):
     return r
 
 
+# The default curve, pH alone, and its key among the requests.
+_PH_AXES = [(2, [])]
+_PH_ONLY = ((2, ()),)
+
 # Requests of the plain kinds, made once: compute() takes only copies of
 # them, with the volumes given apart.
 _requests = {}
@@ -116,7 +120,7 @@ def _call_compute(system, spec, catalogue, volumes=None):
     if kind == "ph" or spec.coefficients is not None or spec.increments or spec.x is not None:
         request = _new_request(spec, kind)
     else:
-        key = (tuple((q, tuple(sp)) for q, sp in spec.axes), spec.runs, kind)
+        key = (_PH_ONLY if spec.axes is _PH_AXES else tuple((q, tuple(sp)) for q, sp in spec.axes), spec.runs, kind)
         request = _requests.get(key)
         if request is None:
             request = _requests.setdefault(key, _new_request(spec, kind))
@@ -418,7 +422,7 @@ def titrate(system=None, *, beaker=None, v0=10.0, burette=None, vmax=20.0, point
 
     axes, x, coefficients, increments = [], None, None, None
     if (quantities is None and sweep is None) or quantities == ("pH",):
-        axes.append((2, []))
+        axes = _PH_AXES
     elif quantities is None:
         if "y1" not in sweep:
             raise InputError("sweep.y1 : champ manquant")
@@ -467,7 +471,7 @@ def titrate(system=None, *, beaker=None, v0=10.0, burette=None, vmax=20.0, point
             volumes = np.linspace(0.0, sys_obj.Vmax, int(points))
         else:
             try:
-                volumes = np.array(points, dtype=float).ravel()
+                volumes = np.asarray(points, dtype=float).ravel()
             except (TypeError, ValueError):
                 raise InputError("points : un nombre de points ou une liste de volumes est attendu",
                                  "points: a number of points or a list of volumes is expected") from None
@@ -477,8 +481,8 @@ def titrate(system=None, *, beaker=None, v0=10.0, burette=None, vmax=20.0, point
     out = _call_compute(sys_obj, spec, cat)
     results = [Result(run, sys_obj, spec, cat, r + 1) for r, run in enumerate(out)]
     if check:
-        for res in results:
-            if not res.converged.all():
+        for res, run in zip(results, out):
+            if run["failed"]:
                 bad = res.v[~res.converged]
                 listed = ", ".join(f"{v:g}" for v in bad[:5]) + (" ..." if len(bad) > 5 else "")
                 raise ConvergenceError(f"pas de convergence à v = {listed} ml ({len(bad)} point(s))",
