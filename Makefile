@@ -12,9 +12,6 @@ WEB_PACKAGES := clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32 libc++abi
                 libclang-rt-14-dev-wasm32 console-data python3
 WEB_FONTS := default8x16 cp865-8x8 cp850-8x8
 WEB_PORT ?= 8024
-# The test suite also builds build-web/ and runs it in Node and in chromium.
-TEST_PACKAGES := $(WEB_PACKAGES) nodejs chromium $(PYTHON_PACKAGES)
-
 # The Python package (make python): Debian's interpreter, not one on PATH
 # that cannot see Debian's modules; the package goes into a virtual
 # environment that sees them (build-python/venv).
@@ -25,6 +22,10 @@ PYTHON_PACKAGES := cmake g++ pybind11-dev python3-pybind11 python3-dev python3-n
 VENV := build-python/venv
 # Only for bench/python_peers.py, which compares with it.
 PYTHON_BENCH_PACKAGES := pyacidobasic
+
+# The test suite also builds build-web/ and runs it in Node and in chromium,
+# and tests the Python package.
+TEST_PACKAGES := $(WEB_PACKAGES) nodejs chromium $(PYTHON_PACKAGES)
 
 .PHONY: all deps test-deps build run test test-build tsan bench fuzz clean web web-deps web-serve python python-deps python-test python-bench
 
