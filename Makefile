@@ -12,10 +12,22 @@ WEB_PACKAGES := clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32 libc++abi
                 libclang-rt-14-dev-wasm32 binaryen zopfli console-data python3
 WEB_FONTS := default8x16 cp865-8x8 cp850-8x8
 WEB_PORT ?= 8024
-# The test suite also builds build-web/ and runs it in Node and in chromium.
-TEST_PACKAGES := $(WEB_PACKAGES) nodejs chromium
+# The Python package (make python): Debian's interpreter, not one on PATH
+# that cannot see Debian's modules; the package goes into a virtual
+# environment that sees them (build-python/venv).
+PYTHON := /usr/bin/python3
+PYTHON_PACKAGES := cmake g++ pybind11-dev python3-pybind11 python3-dev python3-numpy python3-setuptools \
+                   python3-venv python3-pytest python3-pandas python3-matplotlib python3-distributed \
+                   python3-nbclient python3-nbformat python3-ipykernel
+VENV := build-python/venv
+# Only for bench/python_peers.py, which compares with it.
+PYTHON_BENCH_PACKAGES := pyacidobasic
 
-.PHONY: all deps test-deps build run test test-build tsan bench fuzz clean web web-deps web-serve
+# The test suite also builds build-web/ and runs it in Node and in chromium,
+# and tests the Python package.
+TEST_PACKAGES := $(WEB_PACKAGES) nodejs chromium $(PYTHON_PACKAGES)
+
+.PHONY: all deps test-deps build run test test-build tsan bench fuzz clean web web-deps web-serve python python-deps python-test python-bench
 
 all: build
 
@@ -60,8 +72,29 @@ test-build: test-deps build-test/CMakeCache.txt
 	cmake --build build-test -j $(JOBS)
 	$(call web_site,build-test)
 
-test: test-build tsan
+test: test-build tsan python
 	ctest --test-dir build-test -j $(JOBS) --output-on-failure
+	$(MAKE) --no-print-directory python-test
+
+python-deps:
+	$(call install_missing,$(PYTHON_PACKAGES))
+
+$(VENV)/bin/python: | python-deps
+	$(PYTHON) -m venv --system-site-packages $(VENV)
+
+# pip builds in place (setup.py drives CMake in build-python/cmake), so a
+# second run compiles only what changed.
+python: python-deps $(VENV)/bin/python
+	KX_JOBS=$(JOBS) $(VENV)/bin/python -m pip install --no-build-isolation --no-deps --no-index -q .
+
+python-test: python
+	cd python/tests && ../../$(VENV)/bin/python -m pytest -q -p no:cacheprovider
+
+# The package's cost a call and its batches, then pyacidobasic beside it.
+python-bench: python
+	$(call install_missing,$(PYTHON_BENCH_PACKAGES))
+	$(VENV)/bin/python bench/python_overhead.py
+	QT_QPA_PLATFORM=offscreen $(VENV)/bin/python bench/python_peers.py
 
 # The titration library's tests, threads included, under ThreadSanitizer in
 # a build of their own (the sanitizer cannot share one with AddressSanitizer).

@@ -1,0 +1,521 @@
+// kemitrax._core: the titration library's types and its two computations
+// for Python. The pure-Python layer (kemitrax/) builds the System and the
+// Request; Compute runs without the GIL on copies of them, so any number of
+// Python threads titrate at once, and the points come back as numpy arrays.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "titration/titration.h"
+
+namespace py = pybind11;
+using namespace kx::titration;
+
+namespace {
+
+struct ComputeErrorTag {};
+
+template <typename T>
+py::array_t<T> Column(std::size_t n) {
+  return py::array_t<T>(static_cast<py::ssize_t>(n));
+}
+
+template <typename T>
+py::array_t<T> Table(std::size_t rows, std::size_t columns) {
+  return py::array_t<T>({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)});
+}
+
+// One run as a dict of arrays, row i being point i. Values a point lacks
+// (a shorter vector than its neighbours') are NaN or false, never garbage.
+py::dict RunToPython(const Run& run) {
+  const std::size_t n = run.points.size();
+  const std::size_t curves = run.curves.size();
+  std::size_t solids = 0, species = 0;
+  for (const Point& p : run.points) {
+    solids = std::max(solids, p.precipitates.size());
+    species = std::max(species, p.composition.size());
+  }
+  auto v = Column<double>(n), x = Column<double>(n);
+  auto converged = Column<bool>(n);
+  auto method = Column<std::int8_t>(n);
+  auto iterations = Column<std::int32_t>(n);
+  auto values = Table<double>(n, curves);
+  auto present = Table<bool>(n, solids);
+  auto composition = Table<double>(n, species);
+  auto vv = v.mutable_unchecked<1>(), xv = x.mutable_unchecked<1>();
+  auto cv = converged.mutable_unchecked<1>();
+  auto mv = method.mutable_unchecked<1>();
+  auto iv = iterations.mutable_unchecked<1>();
+  auto yv = values.mutable_unchecked<2>();
+  auto pv = present.mutable_unchecked<2>();
+  auto sv = composition.mutable_unchecked<2>();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  int failed = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& p = run.points[i];
+    failed += p.converged ? 0 : 1;
+    vv(i) = p.v;
+    xv(i) = p.x;
+    cv(i) = p.converged;
+    mv(i) = static_cast<std::int8_t>(p.method);
+    iv(i) = p.iterations;
+    for (std::size_t c = 0; c < curves; ++c) yv(i, c) = c < p.values.size() ? p.values[c] : nan;
+    for (std::size_t s = 0; s < solids; ++s) pv(i, s) = s < p.precipitates.size() && p.precipitates[s];
+    for (std::size_t s = 0; s < species; ++s) sv(i, s) = s < p.composition.size() ? p.composition[s] : nan;
+  }
+  py::list names;
+  for (const Curve& c : run.curves)
+    names.append(py::make_tuple(c.name, static_cast<int>(c.quantity), c.species, c.right));
+  py::dict d;
+  d["x_name"] = run.x_name;
+  d["curves"] = names;
+  d["v"] = v;
+  d["x"] = x;
+  d["values"] = values;
+  d["converged"] = converged;
+  d["method"] = method;
+  d["iterations"] = iterations;
+  d["precipitates"] = present;
+  d["composition"] = composition;
+  d["failed"] = failed;
+  return d;
+}
+
+// --- A fast reader of well-formed systems --------------------------------------------
+// The calculator's schema as Python dicts, read without building a Python
+// object: a system the Python reader would take as it stands. Anything else
+// (a wrong type, an unknown or missing field, a value out of range, a numpy
+// scalar) gives nothing, and the Python reader, which names the fault, takes over.
+
+bool Number(PyObject* o, double& out) {
+  if (PyFloat_CheckExact(o)) {
+    out = PyFloat_AS_DOUBLE(o);
+    return std::isfinite(out);
+  }
+  if (PyLong_CheckExact(o)) {
+    int overflow = 0;
+    long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
+    if (overflow || (v == -1 && PyErr_Occurred())) {
+      PyErr_Clear();
+      return false;
+    }
+    out = static_cast<double>(v);
+    return true;
+  }
+  return false;
+}
+
+bool Text(PyObject* o, std::string& out) {
+  if (!PyUnicode_CheckExact(o)) return false;
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(o, &n);
+  if (!p) {
+    PyErr_Clear();
+    return false;
+  }
+  out.assign(p, static_cast<std::size_t>(n));
+  return true;
+}
+
+bool OnlyKeys(PyObject* d, std::initializer_list<const char*> keys) {
+  PyObject *k, *v;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(d, &pos, &k, &v)) {
+    if (!PyUnicode_CheckExact(k)) return false;
+    bool known = false;
+    for (const char* key : keys) known = known || PyUnicode_CompareWithASCIIString(k, key) == 0;
+    if (!known) return false;
+  }
+  return true;
+}
+
+// A list or tuple as a sequence of borrowed items.
+bool Items(PyObject* o, std::vector<PyObject*>& out) {
+  out.clear();
+  if (PyList_CheckExact(o)) {
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(o); ++i) out.push_back(PyList_GET_ITEM(o, i));
+    return true;
+  }
+  if (PyTuple_CheckExact(o)) {
+    for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(o); ++i) out.push_back(PyTuple_GET_ITEM(o, i));
+    return true;
+  }
+  return false;
+}
+
+bool ReadTotals(PyObject* o, Totals& out) {
+  if (!PyDict_CheckExact(o)) return false;
+  PyObject *k, *v;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(o, &pos, &k, &v)) {
+    std::string name;
+    double x;
+    if (!Text(k, name) || !Number(v, x)) return false;
+    out.emplace_back(std::move(name), x);
+  }
+  return true;
+}
+
+bool ReadReactions(PyObject* root, const char* table, const char* constant, std::vector<Reaction>& out) {
+  PyObject* list = PyDict_GetItemString(root, table);
+  if (!list) return true;
+  std::vector<PyObject*> items;
+  if (!Items(list, items)) return false;
+  for (PyObject* r : items) {
+    if (!PyDict_CheckExact(r) || PyDict_GET_SIZE(r) != 2 || !OnlyKeys(r, {constant, "stoichiometry"})) return false;
+    Reaction reaction;
+    if (!Number(PyDict_GetItemString(r, constant), reaction.constant)) return false;
+    PyObject* st = PyDict_GetItemString(r, "stoichiometry");
+    if (!PyDict_CheckExact(st)) return false;
+    PyObject *k, *v;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(st, &pos, &k, &v)) {
+      std::string name;
+      if (!Text(k, name) || !PyLong_CheckExact(v)) return false;
+      long c = PyLong_AsLong(v);
+      if (c == -1 && PyErr_Occurred()) {
+        PyErr_Clear();
+        return false;
+      }
+      if (c < -1000 || c > 1000) return false;
+      reaction.stoichiometry.emplace_back(std::move(name), static_cast<int>(c));
+    }
+    out.push_back(std::move(reaction));
+  }
+  return true;
+}
+
+bool ReadProducts(PyObject* root, const char* vessel, std::vector<ProductAmount>& out, std::size_t& count) {
+  PyObject* list = PyDict_GetItemString(root, vessel);
+  if (!list) return true;
+  std::vector<PyObject*> items, pair;
+  if (!Items(list, items)) return false;
+  for (PyObject* item : items) {
+    if (!Items(item, pair) || pair.size() != 2) return false;
+    ProductAmount p;
+    if (!Text(pair[0], p.name) || !Number(pair[1], p.concentration) || !(p.concentration > 0)) return false;
+    if (++count > 6) return false;
+    out.push_back(std::move(p));
+  }
+  return true;
+}
+
+bool ReadCommon(PyObject* root, System& s) {
+  struct Field {
+    const char* key;
+    double* value;
+  } fields[] = {{"V0", &s.V0}, {"Vmax", &s.Vmax}, {"PKI", &s.pKi}};
+  s.V0 = 10;
+  s.Vmax = 10;
+  s.pKi = 14;
+  for (const Field& f : fields)
+    if (PyObject* o = PyDict_GetItemString(root, f.key); o && !Number(o, *f.value)) return false;
+  if (!(s.V0 > 0) || !(s.Vmax > 0) || !(s.pKi > 0)) return false;
+  if (PyObject* o = PyDict_GetItemString(root, "PHTAMPON")) {
+    double ph;
+    if (!Number(o, ph) || !(ph > 0 && ph < 14)) return false;
+    s.buffer_pH = ph;
+  }
+  return true;
+}
+
+std::optional<System> ReadSystem(PyObject* root) {
+  if (!PyDict_CheckExact(root)) return std::nullopt;
+  System s;
+  if (PyObject* cons = PyDict_GetItemString(root, "constituents")) {
+    if (!OnlyKeys(root, {"constituents", "complexes", "precipitates", "PCINI", "PCTIT", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"}))
+      return std::nullopt;
+    std::vector<PyObject*> items, pka;
+    if (!Items(cons, items)) return std::nullopt;
+    for (PyObject* c : items) {
+      if (!PyDict_CheckExact(c) || !OnlyKeys(c, {"name", "pKa"})) return std::nullopt;
+      Constituent constituent;
+      PyObject* name = PyDict_GetItemString(c, "name");
+      if (!name || !Text(name, constituent.name)) return std::nullopt;
+      if (PyObject* p = PyDict_GetItemString(c, "pKa")) {
+        if (!Items(p, pka)) return std::nullopt;
+        for (PyObject* x : pka) {
+          double v;
+          if (!Number(x, v)) return std::nullopt;
+          constituent.pka.push_back(v);
+        }
+      }
+      s.model.constituents.push_back(std::move(constituent));
+    }
+    if (!ReadReactions(root, "complexes", "log_beta", s.model.complexes) ||
+        !ReadReactions(root, "precipitates", "pKs", s.model.precipitates))
+      return std::nullopt;
+    if (PyObject* t = PyDict_GetItemString(root, "PCINI"); t && !ReadTotals(t, s.model.beaker)) return std::nullopt;
+    if (PyObject* t = PyDict_GetItemString(root, "PCTIT"); t && !ReadTotals(t, s.model.burette)) return std::nullopt;
+  } else {
+    if (!OnlyKeys(root, {"beaker", "burette", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"})) return std::nullopt;
+    s.form = Form::Catalogue;
+    std::size_t count = 0;
+    if (!ReadProducts(root, "beaker", s.products.beaker, count) ||
+        !ReadProducts(root, "burette", s.products.burette, count) || count == 0)
+      return std::nullopt;
+  }
+  if (!ReadCommon(root, s)) return std::nullopt;
+  return s;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "Kemitrax titration library (binding; use the kemitrax package)";
+  static py::exception<ComputeErrorTag> compute_error(m, "ComputeError", PyExc_RuntimeError);
+
+  py::enum_<Quantity>(m, "Quantity")
+      .value("Percent", Quantity::Percent)
+      .value("pH", Quantity::pH)
+      .value("Concentration", Quantity::Concentration)
+      .value("MinusLogC", Quantity::MinusLogC)
+      .value("Total", Quantity::Total)
+      .value("MinusLogTotal", Quantity::MinusLogTotal)
+      .value("LinearCombination", Quantity::LinearCombination)
+      .value("Potential", Quantity::Potential)
+      .value("Conductance", Quantity::Conductance)
+      .value("Volume", Quantity::Volume);
+  m.def("quantity_named", &QuantityNamed, py::arg("name"));
+
+  py::class_<Constituent>(m, "Constituent")
+      .def(py::init([](std::string name, std::vector<double> pka) { return Constituent{std::move(name), std::move(pka)}; }),
+           py::arg("name"), py::arg("pka") = std::vector<double>{})
+      .def_readwrite("name", &Constituent::name)
+      .def_readwrite("pka", &Constituent::pka);
+  py::class_<Reaction>(m, "Reaction")
+      .def(py::init([](double constant, Stoichiometry st) { return Reaction{constant, std::move(st)}; }),
+           py::arg("constant"), py::arg("stoichiometry"))
+      .def_readwrite("constant", &Reaction::constant)
+      .def_readwrite("stoichiometry", &Reaction::stoichiometry);
+
+  py::enum_<Form>(m, "Form").value("Explicit", Form::Explicit).value("Catalogue", Form::Catalogue);
+
+  py::class_<System>(m, "System")
+      .def(py::init<>())
+      .def_property(
+          "catalogue_form", [](const System& s) { return s.form == Form::Catalogue; },
+          [](System& s, bool c) { s.form = c ? Form::Catalogue : Form::Explicit; })
+      .def_property(
+          "constituents", [](const System& s) { return s.model.constituents; },
+          [](System& s, std::vector<Constituent> v) { s.model.constituents = std::move(v); })
+      .def_property(
+          "complexes", [](const System& s) { return s.model.complexes; },
+          [](System& s, std::vector<Reaction> v) { s.model.complexes = std::move(v); })
+      .def_property(
+          "precipitates", [](const System& s) { return s.model.precipitates; },
+          [](System& s, std::vector<Reaction> v) { s.model.precipitates = std::move(v); })
+      .def_property(
+          "beaker_totals", [](const System& s) { return s.model.beaker; },
+          [](System& s, Totals v) { s.model.beaker = std::move(v); })
+      .def_property(
+          "burette_totals", [](const System& s) { return s.model.burette; },
+          [](System& s, Totals v) { s.model.burette = std::move(v); })
+      .def_property(
+          "beaker_products",
+          [](const System& s) {
+            std::vector<std::pair<std::string, double>> out;
+            for (const ProductAmount& p : s.products.beaker) out.emplace_back(p.name, p.concentration);
+            return out;
+          },
+          [](System& s, const std::vector<std::pair<std::string, double>>& v) {
+            s.products.beaker.clear();
+            for (const auto& [name, c] : v) s.products.beaker.push_back({name, c});
+          })
+      .def_property(
+          "burette_products",
+          [](const System& s) {
+            std::vector<std::pair<std::string, double>> out;
+            for (const ProductAmount& p : s.products.burette) out.emplace_back(p.name, p.concentration);
+            return out;
+          },
+          [](System& s, const std::vector<std::pair<std::string, double>>& v) {
+            s.products.burette.clear();
+            for (const auto& [name, c] : v) s.products.burette.push_back({name, c});
+          })
+      .def_readwrite("V0", &System::V0)
+      .def_readwrite("Vmax", &System::Vmax)
+      .def_readwrite("pKi", &System::pKi)
+      .def_readwrite("buffer_pH", &System::buffer_pH)
+      .def(py::pickle(
+          [](const System& s) {
+            py::list cons, cpx, ppt;
+            for (const Constituent& c : s.model.constituents) cons.append(py::make_tuple(c.name, c.pka));
+            for (const Reaction& r : s.model.complexes) cpx.append(py::make_tuple(r.constant, r.stoichiometry));
+            for (const Reaction& r : s.model.precipitates) ppt.append(py::make_tuple(r.constant, r.stoichiometry));
+            py::list pb, pt;
+            for (const ProductAmount& p : s.products.beaker) pb.append(py::make_tuple(p.name, p.concentration));
+            for (const ProductAmount& p : s.products.burette) pt.append(py::make_tuple(p.name, p.concentration));
+            return py::make_tuple(s.form == Form::Catalogue, cons, cpx, ppt, s.model.beaker, s.model.burette, pb, pt,
+                                  s.V0, s.Vmax, s.pKi, s.buffer_pH);
+          },
+          [](const py::tuple& t) {
+            if (t.size() != 12) throw std::runtime_error("état de System invalide");
+            System s;
+            s.form = t[0].cast<bool>() ? Form::Catalogue : Form::Explicit;
+            for (auto c : t[1].cast<py::list>()) {
+              auto ct = c.cast<py::tuple>();
+              s.model.constituents.push_back({ct[0].cast<std::string>(), ct[1].cast<std::vector<double>>()});
+            }
+            for (auto r : t[2].cast<py::list>()) {
+              auto rt = r.cast<py::tuple>();
+              s.model.complexes.push_back({rt[0].cast<double>(), rt[1].cast<Stoichiometry>()});
+            }
+            for (auto r : t[3].cast<py::list>()) {
+              auto rt = r.cast<py::tuple>();
+              s.model.precipitates.push_back({rt[0].cast<double>(), rt[1].cast<Stoichiometry>()});
+            }
+            s.model.beaker = t[4].cast<Totals>();
+            s.model.burette = t[5].cast<Totals>();
+            for (auto [name, c] : t[6].cast<std::vector<std::pair<std::string, double>>>()) s.products.beaker.push_back({name, c});
+            for (auto [name, c] : t[7].cast<std::vector<std::pair<std::string, double>>>()) s.products.burette.push_back({name, c});
+            s.V0 = t[8].cast<double>();
+            s.Vmax = t[9].cast<double>();
+            s.pKi = t[10].cast<double>();
+            s.buffer_pH = t[11].cast<std::optional<double>>();
+            return s;
+          }));
+
+  m.def(
+      "read_system", [](py::handle root) { return ReadSystem(root.ptr()); }, py::arg("root"),
+      "The System of a well-formed dict in the calculator's schema, None otherwise (the Python reader says why).");
+
+  // One call for a whole system: what the Python reader builds, converted at once.
+  m.def(
+      "make_system",
+      [](bool catalogue_form, const std::vector<std::pair<std::string, std::vector<double>>>& constituents,
+         const std::vector<std::pair<double, Stoichiometry>>& complexes,
+         const std::vector<std::pair<double, Stoichiometry>>& precipitates, Totals beaker_totals,
+         Totals burette_totals, const std::vector<std::pair<std::string, double>>& beaker_products,
+         const std::vector<std::pair<std::string, double>>& burette_products, double V0, double Vmax, double pKi,
+         std::optional<double> buffer_pH) {
+        System s;
+        s.form = catalogue_form ? Form::Catalogue : Form::Explicit;
+        for (const auto& [name, pka] : constituents) s.model.constituents.push_back({name, pka});
+        for (const auto& [k, st] : complexes) s.model.complexes.push_back({k, st});
+        for (const auto& [k, st] : precipitates) s.model.precipitates.push_back({k, st});
+        s.model.beaker = std::move(beaker_totals);
+        s.model.burette = std::move(burette_totals);
+        for (const auto& [name, c] : beaker_products) s.products.beaker.push_back({name, c});
+        for (const auto& [name, c] : burette_products) s.products.burette.push_back({name, c});
+        s.V0 = V0;
+        s.Vmax = Vmax;
+        s.pKi = pKi;
+        s.buffer_pH = buffer_pH;
+        return s;
+      },
+      py::arg("catalogue_form"), py::arg("constituents"), py::arg("complexes"), py::arg("precipitates"),
+      py::arg("beaker_totals"), py::arg("burette_totals"), py::arg("beaker_products"), py::arg("burette_products"),
+      py::arg("V0"), py::arg("Vmax"), py::arg("pKi"), py::arg("buffer_pH"));
+
+  py::class_<Axis>(m, "Axis")
+      .def(py::init([](Quantity q, std::vector<std::string> species) { return Axis{q, std::move(species)}; }),
+           py::arg("quantity"), py::arg("species") = std::vector<std::string>{})
+      .def_readwrite("quantity", &Axis::quantity)
+      .def_readwrite("species", &Axis::species);
+
+  py::class_<Request>(m, "Request")
+      .def(py::init<>())
+      .def_readwrite("y1", &Request::y1)
+      .def_readwrite("y2", &Request::y2)
+      .def_readwrite("x", &Request::x)
+      .def_property(
+          "constant", [](const Request& r) { return r.coefficients.constant; },
+          [](Request& r, double c) { r.coefficients.constant = c; })
+      .def_property(
+          "coefficients", [](const Request& r) { return r.coefficients.species; },
+          [](Request& r, std::vector<std::pair<std::string, double>> c) { r.coefficients.species = std::move(c); })
+      .def("adaptive", [](Request& r) { r.volumes = Volumes::Adaptive(); })
+      .def(
+          "fixed",
+          [](Request& r, py::array_t<double, py::array::c_style | py::array::forcecast> v) {
+            const double* p = v.data();
+            r.volumes = Volumes::List(std::vector<double>(p, p + v.size()));
+          },
+          py::arg("volumes"))
+      .def("ph_list", [](Request& r, std::vector<double> ph) { r.volumes = Volumes::PhList(std::move(ph)); }, py::arg("ph"))
+      .def_readwrite("runs", &Request::runs)
+      .def_readwrite("composition", &Request::composition)
+      .def(
+          "set_increments",
+          [](Request& r, double v0, double vmax, Totals beaker, Totals burette,
+             std::vector<std::pair<std::string, std::vector<double>>> pka, std::vector<double> log_beta,
+             std::vector<double> pks) {
+            r.increments = Increments{v0, vmax, std::move(beaker), std::move(burette), std::move(pka), std::move(log_beta), std::move(pks)};
+          },
+          py::arg("V0") = 0.0, py::arg("Vmax") = 0.0, py::arg("beaker") = Totals{}, py::arg("burette") = Totals{},
+          py::arg("pka") = std::vector<std::pair<std::string, std::vector<double>>>{},
+          py::arg("log_beta") = std::vector<double>{}, py::arg("pks") = std::vector<double>{});
+
+  py::class_<Catalogue>(m, "Catalogue")
+      .def_static(
+          "from_directory",
+          [](const std::string& directory) {
+            std::string error;
+            Catalogue c = Catalogue::FromDirectory(directory, error);
+            if (!c.valid()) {
+              PyErr_SetString(compute_error.ptr(), error.c_str());
+              throw py::error_already_set();
+            }
+            return c;
+          },
+          py::arg("directory"))
+      .def("valid", &Catalogue::valid)
+      .def("product_names", &Catalogue::ProductNames);
+
+  // Raises ComputeError with the library's French message on a refused system.
+  m.def(
+      "compute",
+      [](const System& system, const Request& request, const Catalogue* catalogue,
+         std::optional<py::array_t<double, py::array::c_style | py::array::forcecast>> volumes) {
+        // Copies taken under the GIL: another thread may change the Python
+        // objects while this one computes. Volumes given apart let one
+        // Request serve every call of the same kind.
+        System s = system;
+        Request r = request;
+        if (volumes) {
+          const double* p = volumes->data();
+          r.volumes = Volumes::List(std::vector<double>(p, p + volumes->size()));
+        }
+        Result result;
+        {
+          py::gil_scoped_release unlocked;
+          result = Compute(s, r, catalogue);
+        }
+        if (!result.ok) {
+          PyErr_SetString(compute_error.ptr(), result.error.c_str());
+          throw py::error_already_set();
+        }
+        py::list runs;
+        for (const Run& run : result.runs) runs.append(RunToPython(run));
+        return runs;
+      },
+      py::arg("system"), py::arg("request"), py::arg("catalogue") = nullptr, py::arg("volumes") = py::none());
+
+  m.def(
+      "species",
+      [](const System& system, const Catalogue* catalogue) {
+        System s = system;
+        std::string error;
+        std::vector<std::string> names;
+        {
+          py::gil_scoped_release unlocked;
+          names = Species(s, catalogue, error);
+        }
+        if (!error.empty()) {
+          PyErr_SetString(compute_error.ptr(), error.c_str());
+          throw py::error_already_set();
+        }
+        return names;
+      },
+      py::arg("system"), py::arg("catalogue") = nullptr);
+}
