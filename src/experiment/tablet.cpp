@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "platform/system.h"
+#include "printing/bar_text.h"
 
 namespace kx {
 namespace {
@@ -23,7 +24,7 @@ constexpr int kLastRow = 250;
 constexpr std::size_t kKeptMax = 19;
 constexpr std::size_t kLookedMax = 49;
 constexpr std::uint32_t kRecordPauseMs = 2;
-constexpr std::uint32_t kIdleMs = 1;       // pause while nothing has arrived
+constexpr std::uint32_t kIdleMs = 10;      // longest sleep while nothing has arrived
 constexpr int kCharsBetweenLooks = 128;    // a stream with no record still lets a key through
 
 bool Sign(char c) { return c == '+' || c == '-'; }
@@ -79,6 +80,9 @@ class MovingCross {
  public:
   void MoveTo(integer x, integer y) {
     if (on_ && x == x_ && y == y_) return;
+    // The pen still on the point just stored: its mark stands for the
+    // cross (drawn again there, the cross would wipe the mark out).
+    if (parked_ && x == x_ && y == y_) return;
     Hide();
     DESFLEC(x, y);
     on_ = true;
@@ -88,19 +92,23 @@ class MovingCross {
   void Hide() {
     if (on_) DESFLEC(x_, y_);
     on_ = false;
+    parked_ = false;
   }
   // A point was stored at (x, y): a cross stays there.
   void Leave(integer x, integer y) {
-    if (on_ && x == x_ && y == y_) {
-      on_ = false;
-      return;
+    if (!(on_ && x == x_ && y == y_)) {
+      Hide();
+      DESFLEC(x, y);
     }
-    Hide();
-    DESFLEC(x, y);
+    on_ = false;
+    parked_ = true;
+    x_ = x;
+    y_ = y;
   }
 
  private:
   bool on_ = false;
+  bool parked_ = false;  // no moving cross: the pen rests on the mark at x_, y_
   integer x_ = 0, y_ = 0;
 };
 
@@ -221,7 +229,7 @@ bool TabletRecordReader::Feed(char c) {
 
 bool TabletCalibration::SetXAxis(integer x0, integer y0, integer x1, integer y1, double x_max) {
   const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
-  if (dx == 0 && dy == 0) return false;
+  if (std::hypot(dx, dy) < kTabletMinSpan) return false;
   X0 = x0;
   Y0 = y0;
   DX = dx;
@@ -234,9 +242,9 @@ bool TabletCalibration::SetXAxis(integer x0, integer y0, integer x1, integer y1,
 }
 
 bool TabletCalibration::SetYAxis(integer x2, integer y2, double y_max) {
-  // Exact on the integer positions (products below 2^33): P2 on the line
-  // through P0 and P1.
-  if (DX * (y2 - Y0) - DY * (x2 - X0) == 0) return false;
+  // The distance of P2 from the line through P0 and P1 (the cross product is
+  // exact on the integer positions, below 2^33).
+  if (std::fabs(DX * (y2 - Y0) - DY * (x2 - X0)) / d < kTabletMinSpan) return false;
   den = c * (y2 - Y0) - s * (x2 - X0);
   ymax = y_max;
   return true;
@@ -276,7 +284,9 @@ bool LITTABLETTE(TabletLink& link, integer& X, integer& Y, integer& BOUTON) {
     if (ch == kAuxEof) {
       if (KeyPressed()) break;
       Silence(link);
-      Delay(kIdleMs);
+      // Asleep until the line or the keyboard has something: a key ends the
+      // wait, and a scripted run's clock and keys go on meanwhile.
+      AuxIdle(link.file, kIdleMs);
       continue;
     }
     if (!link.reader.Feed(ch)) {
@@ -362,7 +372,7 @@ void ACQUISITION(ETATEXP& S) {
   if (bad.empty() && S.YMAXA == 0) bad = "Étalonnage impossible : Ymax vaut 0 (le point Ymax serait l'origine)";
   if (!bad.empty()) {
     // The graph menu's help would cover the message at once: it waits for a key.
-    MESGR(Cp437(bad + kTabletAnyKey));
+    MESGR(FitMessageBar(Cp437(bad + kTabletAnyKey)));
     CAR();
     SORTIE();
     return;
@@ -391,6 +401,9 @@ void ACQUISITION(ETATEXP& S) {
   MovingCross cross;
   bool have_previous = false;
   integer prev_x = 0, prev_y = 0;
+  // A held button repeats its record: one removal per press, the next one
+  // after a reading with the button released.
+  bool remove_armed = true;
   integer X = 0, Y = 0, button = 0;
 
   while (!finish && !abandon) {
@@ -400,6 +413,7 @@ void ACQUISITION(ETATEXP& S) {
     }
     if (!LITTABLETTE(link, X, Y, button)) continue;  // a key waits: finished at the next turn
     const bool pressed = button != 0;
+    if (!pressed) remove_armed = true;
     if (++counter == 10000) counter = 0;
     double x = 0, y = 0, wx = 0, wy = 0;
     cal.Map(X, Y, x, y);
@@ -428,7 +442,8 @@ void ACQUISITION(ETATEXP& S) {
         case TabletZone::kRemove:
           // KEPT: the first point cannot be removed from the tablet, only at the
           // keyboard afterwards.
-          if (S.LIGNE > 3) {
+          if (S.LIGNE > 3 && remove_armed) {
+            remove_armed = false;
             cross.Hide();
             ToggleMark(S.LIGNE, n);
             ClearRow(S.LIGNE, n);

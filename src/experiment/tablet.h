@@ -54,6 +54,11 @@ class TabletRecordReader {
 // --- Calibration and the world ----------------------------------------------------
 // Tablet positions P0 (paper origin x = 0, y = 0), P1 (on the x axis, x =
 // xmax) and P2 (on the y axis, y = ymax) give the physical point under the pen.
+// Reference points closer than this (tablet units; a tenth of an inch on a
+// tablet of 0.001 inch, 20 pixels of the mouse) give no usable axis: a
+// second point this near the first, or a third this near their line.
+constexpr double kTabletMinSpan = 200;
+
 struct TabletCalibration {
   double X0 = 0, Y0 = 0;
   double DX = 1, DY = 0;       // P1 - P0
@@ -61,9 +66,10 @@ struct TabletCalibration {
   double den = 1;              // c (Y2 - Y0) - s (X2 - X0)
   double xmax = 1, ymax = 1;
 
-  // First step, from P0 and P1: false when P1 = P0 (no x axis).
+  // First step, from P0 and P1: false when P1 lies within kTabletMinSpan of P0.
   bool SetXAxis(integer X0, integer Y0, integer X1, integer Y1, double xmax);
-  // Second step, from P2: false when P2 lies on the line through P0 and P1.
+  // Second step, from P2: false when P2 lies within kTabletMinSpan of the
+  // line through P0 and P1.
   bool SetYAxis(integer X2, integer Y2, double ymax);
   void Map(integer X, integer Y, double& x, double& y) const;
 };

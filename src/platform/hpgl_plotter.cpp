@@ -1,7 +1,8 @@
-// HPGL to SVG. The paper is an A4 sheet in landscape: the plotting area
-// between the scaling points is 250 x 180 mm, 10000 x 7200 plotter units of
-// 0.025 mm, so a plot square of 20000 user units scaled as the plot routine
-// scales it measures 20 x 15 cm, as on the real plotter.
+// HPGL to SVG. The paper is an A4 sheet in landscape, 297 x 210 mm, drawn
+// whole in plotter units of 0.025 mm. The scaling points P1 and P2 start at
+// the sheet's hard-clip limits (603, 521) and (10603, 7721), 250 x 180 mm,
+// and IP moves them; the plot routine's scaling then makes its plot square of
+// 20000 user units 20 x 15 cm, as on the real plotter.
 #include "platform/hpgl_plotter.h"
 
 #include <cctype>
@@ -15,9 +16,11 @@
 namespace kx {
 namespace {
 
-constexpr double kWidth = 10000;   // plotter units between the scaling points
-constexpr double kHeight = 7200;
+constexpr double kSheetWidth = 11880;  // plotter units of an A4 sheet in landscape
+constexpr double kSheetHeight = 8400;
 constexpr double kUnitsPerCm = 400;
+// The scaling points after IN: the hard-clip limits of the A4 sheet.
+constexpr double kP1x = 603, kP1y = 521, kP2x = 10603, kP2y = 7721;
 
 const char* PenColour(int pen) {
   static const char* const colours[] = {"#000000", "#d00000", "#008000", "#0000d0",
@@ -63,9 +66,13 @@ class Plotter {
 
  private:
   void Reset();
-  // User units to SVG coordinates (y downwards).
-  double Sx(double ux) const { return scaled_ ? (ux - sx1_) / (sx2_ - sx1_) * kWidth : ux; }
-  double Sy(double uy) const { return kHeight - (scaled_ ? (uy - sy1_) / (sy2_ - sy1_) * kHeight : uy); }
+  // User units to SVG coordinates: plotter units from the sheet's corner, y downwards.
+  double Sx(double ux) const { return scaled_ ? p1x_ + (ux - sx1_) / (sx2_ - sx1_) * (p2x_ - p1x_) : ux; }
+  double Sy(double uy) const {
+    return kSheetHeight - (scaled_ ? p1y_ + (uy - sy1_) / (sy2_ - sy1_) * (p2y_ - p1y_) : uy);
+  }
+  double SpanX() const { return p2x_ - p1x_; }
+  double SpanY() const { return p2y_ - p1y_; }
   void MoveTo(double x, double y);
   void Flush();
   void Line(double x1, double y1, double x2, double y2);  // in SVG units, solid
@@ -77,6 +84,7 @@ class Plotter {
   HpglDrawing out_;
   bool scaled_ = false;
   double sx1_ = 0, sx2_ = 1, sy1_ = 0, sy2_ = 1;
+  double p1x_ = kP1x, p1y_ = kP1y, p2x_ = kP2x, p2y_ = kP2y;
   double x_ = 0, y_ = 0;  // pen position, user units
   bool down_ = false;
   int pen_ = 0;
@@ -91,6 +99,7 @@ class Plotter {
 void Plotter::Reset() {
   Flush();
   scaled_ = false;
+  p1x_ = kP1x, p1y_ = kP1y, p2x_ = kP2x, p2y_ = kP2y;
   x_ = y_ = 0;
   down_ = false;
   pen_ = 0;
@@ -107,7 +116,7 @@ std::string Plotter::Stroke() const {
                   "\" stroke-width=\"12\" stroke-linecap=\"round\" stroke-linejoin=\"round\"";
   std::vector<double> pat = Pattern(line_type_);
   if (!pat.empty()) {
-    double len = pattern_len_ / 100 * std::hypot(kWidth, kHeight);
+    double len = pattern_len_ / 100 * std::hypot(SpanX(), SpanY());
     s += " stroke-dasharray=\"";
     for (std::size_t i = 0; i < pat.size(); ++i) s += (i ? "," : "") + Num(pat[i] / 100 * len);
     s += "\"";
@@ -165,7 +174,7 @@ void Plotter::Label(std::string_view text) {
   }
   // The pen ends after the last character cell, as on the plotter.
   double advance = 1.5 * char_w_ * kUnitsPerCm * static_cast<double>(text.size());
-  x_ += scaled_ ? advance / kWidth * (sx2_ - sx1_) : advance;
+  x_ += scaled_ && SpanX() != 0 ? advance / SpanX() * (sx2_ - sx1_) : advance;
 }
 
 std::vector<double> Numbers(std::string_view p) {
@@ -217,6 +226,18 @@ HpglDrawing Plotter::Run(std::string_view s) {
     std::vector<double> a = Numbers(s.substr(start, i - start));
     if (cmd == "IN") {
       Reset();
+    } else if (cmd == "IP") {
+      Flush();
+      if (a.empty()) {
+        p1x_ = kP1x, p1y_ = kP1y, p2x_ = kP2x, p2y_ = kP2y;
+      } else if (a.size() == 2) {  // P1 moves, P2 keeps its place from it
+        p2x_ += a[0] - p1x_;
+        p2y_ += a[1] - p1y_;
+        p1x_ = a[0];
+        p1y_ = a[1];
+      } else if (a.size() >= 4 && a[0] != a[2] && a[1] != a[3]) {
+        p1x_ = a[0], p1y_ = a[1], p2x_ = a[2], p2y_ = a[3];
+      }
     } else if (cmd == "SC") {
       Flush();
       if (a.size() >= 4 && a[1] != a[0] && a[3] != a[2]) {
@@ -253,10 +274,10 @@ HpglDrawing Plotter::Run(std::string_view s) {
       tick_n_ = a.size() >= 2 ? a[1] : 0.5;
     } else if (cmd == "XT") {
       Flush();
-      Line(Sx(x_), Sy(y_) + tick_n_ / 100 * kHeight, Sx(x_), Sy(y_) - tick_p_ / 100 * kHeight);
+      Line(Sx(x_), Sy(y_) + tick_n_ / 100 * SpanY(), Sx(x_), Sy(y_) - tick_p_ / 100 * SpanY());
     } else if (cmd == "YT") {
       Flush();
-      Line(Sx(x_) - tick_n_ / 100 * kWidth, Sy(y_), Sx(x_) + tick_p_ / 100 * kWidth, Sy(y_));
+      Line(Sx(x_) - tick_n_ / 100 * SpanX(), Sy(y_), Sx(x_) + tick_p_ / 100 * SpanX(), Sy(y_));
     } else if (cmd == "VS") {
       // Pen speed: nothing to draw.
     } else {
@@ -265,8 +286,8 @@ HpglDrawing Plotter::Run(std::string_view s) {
   }
   Flush();
   out_.svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"250mm\" height=\"180mm\" viewBox=\"0 0 " +
-             Num(kWidth) + " " + Num(kHeight) + "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"297mm\" height=\"210mm\" viewBox=\"0 0 " +
+             Num(kSheetWidth) + " " + Num(kSheetHeight) + "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n" +
              body_ + "</svg>\n";
   return out_;
 }

@@ -15,6 +15,11 @@ std::vector<std::function<void()>> g_exit_handlers;
 
 }  // namespace
 
+void Presenter::WaitForInput(Machine& m, int, std::uint32_t ms) {
+  PollInput(m);
+  if (m.keys.empty()) Delay(ms);
+}
+
 void NullPresenter::WaitForKey(Machine&) { Halt(0); }
 
 Machine& M() { return g_machine; }

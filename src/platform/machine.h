@@ -63,6 +63,11 @@ class Presenter {
   virtual void WaitForKey(Machine& m) = 0;
   // Non-blocking look for input (KeyPressed).
   virtual void PollInput(Machine& m) = 0;
+  // The program has nothing to do until a key comes or the host file
+  // descriptor fd (-1 for none) has bytes to read: wait for the first, at
+  // most ms of this presenter's clock. A presenter without a better way
+  // looks for keys and delays.
+  virtual void WaitForInput(Machine& m, int fd, std::uint32_t ms);
   // Milliseconds since start (virtual in the headless presenter).
   virtual std::uint64_t NowMs() = 0;
   virtual void Delay(std::uint32_t ms) = 0;

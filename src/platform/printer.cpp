@@ -7,8 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 
+#ifndef KX_WASI
+#include <csignal>
+#endif
+
 #include "platform/cp437.h"
+#include "platform/host_error.h"
 #include "platform/numbered_name.h"
+#include "platform/system.h"
 
 namespace kx {
 namespace {
@@ -57,6 +63,22 @@ void PrinterPort::Fail(std::string message) {
   failed_ = true;
 }
 
+// attempt() is true when done, false when the destination took nothing yet;
+// it is tried again every kPrinterPollMs, and kPrinterStallMs without
+// success asks on_stall.
+template <typename Try>
+bool PrinterPort::Persist(Try attempt) {
+  for (;;) {
+    const std::uint64_t start = ClockMs();
+    while (ClockMs() - start < kPrinterStallMs) {
+      if (attempt()) return true;
+      Delay(kPrinterPollMs);
+    }
+    if (attempt()) return true;
+    if (!on_stall || !on_stall()) return false;
+  }
+}
+
 bool PrinterPort::Open(std::string& error) {
   if (open_) return true;
   bytes_.clear();
@@ -64,7 +86,26 @@ bool PrinterPort::Open(std::string& error) {
   error_.clear();
   if (dest_.kind == PrinterDestination::Kind::Raw) {
     path_ = dest_.target;
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+#ifndef KX_WASI
+    // A reader that goes away must fail the write, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    // Without waiting: a FIFO nobody reads refuses (ENXIO) instead of
+    // blocking, and is tried again as a printer that is not ready.
+    int err = 0;
+    const bool opened = Persist([&] {
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+      err = fd_ < 0 ? errno : 0;
+      return fd_ >= 0 || err != ENXIO;
+    });
+    if (!opened) {
+      error = Cp437("Impression abandonnée : l'imprimante ne répond pas (" + ShortName(path_) + ")");
+      return false;
+    }
+    if (fd_ < 0) {
+      error = Cp437("Imprimante : impossible d'ouvrir " + ShortName(path_) + " (" + HostErrorText(err) + ")");
+      return false;
+    }
   } else {
     NumberedName name;
     ParseNumberedName(dest_.target, name);
@@ -96,16 +137,31 @@ bool PrinterPort::Open(std::string& error) {
 bool PrinterPort::Write(std::string_view bytes) {
   if (!open_ || failed_) return false;
   bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-  if (fd_ >= 0) {
+  if (fd_ >= 0 && !bytes.empty()) {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        Fail(Cp437("Imprimante : erreur d'écriture sur " + ShortName(path_)));
-        return false;
+    int err = 0;
+    // A busy printer (EAGAIN) is waited for under the stall rule.
+    auto some = [&] {
+      for (;;) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+          done += static_cast<std::size_t>(n);
+          if (done == bytes.size()) return true;
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+        err = n < 0 ? errno : EIO;
+        return true;
       }
-      done += static_cast<std::size_t>(n);
+    };
+    if (!Persist(some)) {
+      Fail(Cp437("Impression abandonnée : l'imprimante ne répond pas (" + ShortName(path_) + ")"));
+      return false;
+    }
+    if (err != 0) {
+      Fail(Cp437("Imprimante : erreur d'écriture sur " + ShortName(path_) + " (" + HostErrorText(err) + ")"));
+      return false;
     }
   }
   return true;

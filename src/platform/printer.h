@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,13 +31,23 @@ bool ParsePrinterDestination(std::string_view text, PrinterDestination& dest, st
 // The name a pattern gives for number n.
 std::string ExpandPrinterPattern(std::string_view pattern, int n);
 
+// A raw destination that takes nothing this long counts as not ready.
+constexpr std::uint32_t kPrinterStallMs = 5000;
+constexpr std::uint32_t kPrinterPollMs = 5;  // pause between two tries
+
 class PrinterPort {
  public:
   void SetDestination(PrinterDestination dest) { dest_ = std::move(dest); }
+  // Asked when a raw destination has taken nothing (or could not be opened:
+  // a FIFO nobody reads) for kPrinterStallMs: true tries again, false gives
+  // the request up. Without it the request is given up. Nothing blocks:
+  // the destination is opened and written without waiting, the waits pause
+  // kPrinterPollMs between tries.
+  std::function<bool()> on_stall;
   const PrinterDestination& destination() const { return dest_; }
 
   // Starts a print request; false with a message when the destination
-  // cannot be opened (nothing is then written anywhere).
+  // cannot be opened or was given up (nothing is then written anywhere).
   bool Open(std::string& error);
   bool IsOpen() const { return open_; }
   // Sends bytes; false once the destination has failed (error() says why).
@@ -58,6 +69,9 @@ class PrinterPort {
 
  private:
   void Fail(std::string message);
+  // The stall rule over one wait: false when the request is given up.
+  template <typename Try>
+  bool Persist(Try attempt);
 
   PrinterDestination dest_;
   bool open_ = false;

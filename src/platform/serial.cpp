@@ -19,6 +19,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "platform/host_error.h"
 #include "platform/hpgl_plotter.h"
 #include "platform/numbered_name.h"
 
@@ -81,15 +82,25 @@ class TermiosLine final : public SerialLine {
     t.c_cc[VTIME] = 0;
     cfsetispeed(&t, Speed(ls.baud));
     cfsetospeed(&t, Speed(ls.baud));
-    tcsetattr(fd_, TCSANOW, &t);
+    // The kernel holds the output while CTS is down, where the line can;
+    // a driver that refuses the flag gets the settings without it.
+    termios with_rtscts = t;
+    with_rtscts.c_cflag |= CRTSCTS;
+    if (tcsetattr(fd_, TCSANOW, &with_rtscts) != 0) tcsetattr(fd_, TCSANOW, &t);
   }
 
+  // The transmitter is ready when every byte sent so far has left: the
+  // kernel queues thousands of bytes, so room in its queue (POLLOUT) would
+  // let them go while the device says busy. A pseudo-terminal reports no
+  // queue (TIOCOUTQ is 0): its peer's buffers fill first.
   bool TransmitterReady() override {
     if (!pending_.empty()) {
       ssize_t n = ::write(fd_, pending_.data(), pending_.size());
       if (n > 0) pending_.erase(0, static_cast<std::size_t>(n));
       if (!pending_.empty()) return false;
     }
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) return false;
     pollfd p{fd_, POLLOUT, 0};
     if (::poll(&p, 1, 0) != 1) return false;
     return (p.revents & POLLOUT) && !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
@@ -131,6 +142,7 @@ class TermiosLine final : public SerialLine {
 
   bool Paced() const override { return true; }
   std::string Describe() const override { return describe_; }
+  int WaitHandle() const override { return fd_; }
 
  private:
   int fd_;
@@ -144,7 +156,7 @@ class TermiosLine final : public SerialLine {
 std::unique_ptr<SerialLine> OpenTty(const std::string& path, std::string& error) {
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
-    error = "impossible d'ouvrir " + path + " : " + std::strerror(errno);
+    error = "impossible d'ouvrir " + path + " : " + HostErrorText(errno);
     return nullptr;
   }
   if (!isatty(fd)) {
@@ -158,7 +170,7 @@ std::unique_ptr<SerialLine> OpenTty(const std::string& path, std::string& error)
 std::unique_ptr<SerialLine> OpenPty(std::string& error) {
   int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (fd < 0 || ::grantpt(fd) != 0 || ::unlockpt(fd) != 0) {
-    error = std::string("impossible de créer un pseudo-terminal : ") + std::strerror(errno);
+    error = "impossible de créer un pseudo-terminal : " + HostErrorText(errno);
     if (fd >= 0) ::close(fd);
     return nullptr;
   }
@@ -197,10 +209,14 @@ class FileLine final : public SerialLine {
   void SetDtrRts(bool) override {}
   bool CtsDsr() override { return true; }
   void Send(std::uint8_t byte) override {
+    ++sent_;
+    if (error_ != 0) return;  // the output is lost already: said at the end
     if (out_ < 0) out_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (out_ >= 0 && ::write(out_, &byte, 1) != 1) {
-      // A full disk loses the byte, as a line without a receiver would.
+    if (out_ < 0 || ::write(out_, &byte, 1) != 1) {
+      error_ = errno != 0 ? errno : EIO;
+      return;
     }
+    ++written_;
   }
   bool DataReady() override {
     if (!loaded_) {
@@ -215,15 +231,58 @@ class FileLine final : public SerialLine {
   std::uint8_t Receive() override {
     return DataReady() ? static_cast<std::uint8_t>(input_[pos_++]) : 0;
   }
+  // Output that did not reach the file is reported once, when the device
+  // closes; the file is closed so that the next output opens it again.
+  std::string Finish() override {
+    if (out_ >= 0 && ::close(out_) != 0 && error_ == 0) error_ = errno;
+    out_ = -1;
+    const int error = error_;
+    const std::size_t written = written_;
+    const bool sent = sent_ > 0;
+    error_ = 0;
+    sent_ = written_ = 0;
+    lost_ = sent && error != 0;
+    if (!lost_) return {};
+    return std::string(written == 0 ? "Tracé non enregistré : impossible d'écrire " : "Tracé incomplet : erreur d'écriture sur ") +
+           path_ + " (" + HostErrorText(error) + ")";
+  }
+  bool Lost() const override { return lost_; }
   std::string Describe() const override { return "file:" + path_; }
 
  private:
   std::string path_;
   int out_ = -1;
+  int error_ = 0;          // errno of the first failed write since the last Finish
+  std::size_t sent_ = 0;   // bytes sent since the last Finish
+  std::size_t written_ = 0;
+  bool lost_ = false;
   bool loaded_ = false;
   std::string input_;
   std::size_t pos_ = 0;
 };
+
+// A file destination must be usable when the port is set up, so that a
+// plot is not lost without a word: an existing file that can be read (a
+// tablet's recording) or written, or a new one in a folder that takes it.
+bool CheckFileDestination(const std::string& path, std::string& error) {
+  auto refuse = [&](int err) {
+    error = "impossible d'écrire " + path + " : " + HostErrorText(err);
+    return false;
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return refuse(EISDIR);
+    if (::access(path.c_str(), R_OK) != 0 && ::access(path.c_str(), W_OK) != 0) return refuse(errno);
+    return true;
+  }
+  if (errno != ENOENT) return refuse(errno);
+  const std::size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (::stat(dir.c_str(), &st) != 0) return refuse(errno);
+  if (!S_ISDIR(st.st_mode)) return refuse(ENOTDIR);
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return refuse(errno);
+  return true;
+}
 
 // --- the emulated plotter -------------------------------------------------------
 
@@ -257,6 +316,7 @@ class PlotterLine final : public SerialLine {
   std::string Describe() const override { return "plotter:" + pattern_; }
 
   std::string Finish() override {
+    lost_ = false;
     if (received_.empty()) return {};
     std::string stream;
     stream.swap(received_);
@@ -269,12 +329,15 @@ class PlotterLine final : public SerialLine {
         break;
       }
     }
+    lost_ = true;
     if (base.empty()) return "Tracé non enregistré : plus de numéro libre pour " + pattern_;
     if (!Write(base + ".plt", stream)) return "Tracé non enregistré : impossible d'écrire " + base + ".plt";
     if (!Write(base + ".svg", HpglToSvg(stream).svg))
       return "Tracé non enregistré : impossible d'écrire " + base + ".svg";
+    lost_ = false;
     return "Tracé enregistré : " + base + ".plt et " + base + ".svg";
   }
+  bool Lost() const override { return lost_; }
 
  private:
   static bool Write(const std::string& path, const std::string& data) {
@@ -286,6 +349,7 @@ class PlotterLine final : public SerialLine {
   std::string pattern_;
   NumberedName name_;
   std::string received_;
+  bool lost_ = false;
 };
 
 std::array<std::unique_ptr<SerialLine>, kSerialPorts>& Ports() {
@@ -305,7 +369,10 @@ std::unique_ptr<SerialLine> MakeSerialLine(std::string_view destination, std::st
   if (d == "none") return std::make_unique<NoLine>();
   if (d == "pty") return OpenPty(error);
   if (d.rfind("tty:", 0) == 0 && d.size() > 4) return OpenTty(d.substr(4), error);
-  if (d.rfind("file:", 0) == 0 && d.size() > 5) return std::make_unique<FileLine>(d.substr(5));
+  if (d.rfind("file:", 0) == 0 && d.size() > 5) {
+    if (!CheckFileDestination(d.substr(5), error)) return nullptr;
+    return std::make_unique<FileLine>(d.substr(5));
+  }
   if (d.rfind("plotter:", 0) == 0 && d.size() > 8) {
     std::string pattern = d.substr(8);
     NumberedName name;

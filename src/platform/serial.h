@@ -39,11 +39,16 @@ class SerialLine {
   // The device was closed. A line that makes files out of what it received
   // finishes them here and returns their names; others return "".
   virtual std::string Finish() { return {}; }
+  // The last Finish lost output that was sent (its text says why).
+  virtual bool Lost() const { return false; }
   // True for a line with a real device at the other end, which needs time to
   // draw a label before the next command arrives.
   virtual bool Paced() const { return false; }
   // How the port is attached, for messages ("tty:/dev/ttyS0", "plotter:...").
   virtual std::string Describe() const = 0;
+  // A host file descriptor that becomes readable when bytes arrive, so that
+  // a wait for input can sleep on it; -1 when the line has none.
+  virtual int WaitHandle() const { return -1; }
 };
 
 // Nothing attached: the transmitter never gets ready, no data ever comes.
@@ -93,7 +98,8 @@ class LoopbackLine final : public SerialLine {
 // Makes a line from a destination text:
 //   tty:DEVICE      a real serial line through termios
 //   pty             a new pseudo-terminal, its name printed on standard error
-//   file:PATH       output appended to PATH, input read from PATH in order
+//   file:PATH       output appended to PATH, input read from PATH in order;
+//                   refused when PATH cannot be written
 //   plotter:PATTERN the emulated HPGL plotter, one PATTERN.plt/.svg per plot;
 //                   PATTERN holds one %d conversion (%03d, %d ...) for the
 //                   plot number, or gets "-%03d" appended

@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "platform/system.h"
+#include "printing/bar_text.h"
 #include "printing/printer_output.h"
 #include "printing/serial_device.h"
 
@@ -193,7 +194,8 @@ void Curve(Plot& p, int r) {
   if (t == 1) Send(p, "LT1,.8;");
   bool measured = XEI[1][r] == 1;
   if (measured) {
-    Send(p, "SM+;");
+    // Stars: plus signs are the grid's crosses.
+    Send(p, "SM*;");
   } else {
     Send(p, "SM;");
     Send(p, "VS 5;");
@@ -261,7 +263,8 @@ std::string BadConfiguration(int& baud_code, int& parity_code) {
 // while: Esc gives the plot up, another key waits again.
 bool Stalled(int port) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "Le traceur ne répond pas (COM%d) : Échap pour abandonner", port);
+  std::snprintf(buf, sizeof buf, "Le traceur ne répond pas (COM%d) : une touche pour réessayer, Esc pour abandonner",
+                port);
   MESGR(Cp437(buf));
   char key = CAR();
   CH = key;
@@ -297,7 +300,7 @@ std::string CurveLabel(int r) {
 void TRACEUR() {
   int baud_code = 0, parity_code = 0;
   if (std::string bad = BadConfiguration(baud_code, parity_code); !bad.empty()) {
-    MESGR(Cp437(bad));
+    MESGR(FitMessageBar(Cp437(bad)));
     return;
   }
   Plot p;
@@ -310,6 +313,9 @@ void TRACEUR() {
 
   if (!PS().abort) {
     Send(p, "IN;");
+    // The scaling points at the hard-clip limits of an A4 sheet in landscape:
+    // whatever paper the plotter holds, a plot keeps the centimetres chosen.
+    Send(p, "IP 603,521,10603,7721;");
     Send(p, "LT;");
     Send(p, "VS 10;");
     Send(p, "SC -3000,22000,-3000,21000;");
@@ -341,8 +347,10 @@ void TRACEUR() {
   std::string done;
   if (PS().abort) done = "Tracé interrompu (" + port + ")";
   else done = "Tracé terminé (" + port + ")";
-  if (!written.empty()) done += " - " + written;
-  MESGR(Cp437(done));
+  // Output the line could not keep: its reason alone, not "terminé".
+  if (AuxLine(p.file).Lost() && !PS().abort) done = written;
+  else if (!written.empty()) done += " - " + written;
+  MESGR(FitMessageBar(Cp437(done)));
 }
 
 }  // namespace kx

@@ -8,6 +8,7 @@
 #include "graphics/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
+#include "printing/bar_text.h"
 #include "printing/printer_output.h"
 #include "printing/screen_dump.h"
 
@@ -54,17 +55,20 @@ void ReadSize(int entry, char first) {
 // The print request of the dump and the table on LPT1.
 void PrintOnPrinter() {
   std::string error;
+  LPT1().on_stall = PrinterNotReady;
   if (!LPT1().Open(error)) {
-    MESGR(error);
+    MESGR(FitMessageBar(error));
     return;
   }
   if (print_state.dump_chosen) ScreenDump();
   if (print_state.table_chosen) PrintTable();
   std::string where;
   if (!LPT1().Close(where)) {
-    MESGR(LPT1().error());
+    MESGR(FitMessageBar(LPT1().error()));
+  } else if (print_state.abort && print_state.line_feed_failure) {
+    MESGR(Cp437("Impression abandonnée"));  // given up before anything was printed
   } else if (!where.empty()) {
-    MESGR("Impression : " + where);
+    MESGR(FitMessageBar((print_state.abort ? Cp437("Impression interrompue : ") : "Impression : ") + where));
   }
 }
 

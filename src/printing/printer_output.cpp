@@ -9,11 +9,13 @@
 #include "graphics/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
+#include "printing/bar_text.h"
 
 namespace kx {
 namespace {
 
 const char* const kStarLine = "         ************************** ";
+constexpr std::size_t kPrinterColumns = 80;  // characters of a printed line
 
 std::string Box(int n) { return std::string(static_cast<std::size_t>(n), '\xC4'); }  // ─
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
@@ -42,7 +44,7 @@ void PrinterWrite(std::string_view bytes) {
   if (port.Failed()) return;
   if (!port.Write(bytes)) {
     print_state.abort = true;
-    MESGR(port.error());
+    MESGR(FitMessageBar(port.error()));
   }
 }
 
@@ -51,17 +53,34 @@ void PrinterLine(std::string_view text) {
   PrinterWrite("\r\n");
 }
 
+bool PrinterNotReady() {
+  MESGR(TML[6]);
+  if (ReadKey() == key::ESC) {
+    print_state.abort = true;
+    return false;
+  }
+  MESGR(LEGENDE);
+  return true;
+}
+
 void PrinterLineFeed() {
   do {
     print_state.line_feed_failure = false;
     LPT1().Retry();
     LPT1().Write("\r\n");
+    if (print_state.abort) {
+      // Given up while the printer's own wait asked (PrinterNotReady).
+      print_state.line_feed_failure = true;
+      MESGR(FitMessageBar(LPT1().error()));
+      break;
+    }
     if (LPT1().Failed() || PAR[2] == 0) {
       print_state.line_feed_failure = true;
       MESGR(PAR[2] == 0 ? std::string_view(Cp437("Aucune imprimante n'est déclarée dans conf.fic : Esc pour abandonner"))
                         : TML[6].view());
       if (ReadKey() == key::ESC) print_state.abort = true;
-      MESGR(LEGENDE);
+      if (print_state.abort) MESGR(Cp437("Impression abandonnée"));
+      else MESGR(LEGENDE);
     }
   } while (!print_state.abort && print_state.line_feed_failure);
 }
@@ -122,11 +141,18 @@ void PrintTable() {
   // are the last sweep's, so its rows are the points its last curve holds.
   const bool loaded = g_state.files.CHARGE && !CALCULE;
   const int held_rows = std::clamp<int>(YEI[2][last], 1, 248);
+  // The column key, broken between its entries where the printer's line
+  // would wrap in the middle of a name.
   std::string key = "  1 : " + std::string(Quantity(CHCOURBE[3]));
   for (int i = first; i <= last; ++i) {
     int q = TYPECOURBE[i] % 20;
-    key += "  " + std::to_string(i - first + 2) + " : " + std::string(Quantity(q));
-    if (GroupedByName(q)) key += NOMCOURBE[i].view();
+    std::string entry = "  " + std::to_string(i - first + 2) + " : " + std::string(Quantity(q));
+    if (GroupedByName(q)) entry += NOMCOURBE[i].view();
+    if (key.size() + entry.size() > kPrinterColumns) {
+      PrinterLine(key);
+      key.clear();
+    }
+    key += entry;
   }
   PrinterLine(key);
   PrinterLine();

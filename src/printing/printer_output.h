@@ -17,9 +17,14 @@ inline auto& print_state = g_state.printing;
 void PrinterWrite(std::string_view bytes);
 // Text, then the line end (CR LF).
 void PrinterLine(std::string_view text = {});
+// Asked by the printer when it has taken nothing for a while: TML[6] and a
+// key; Esc sets abort and gives the request up (false), another key waits
+// again (LEGENDE shown back).
+bool PrinterNotReady();
 // Ends the printer line until it succeeds: while the output fails or PAR[2]
 // is 0 (no printer configured) TML[6] is shown and a key read (Esc sets
-// abort; any other retries), then LEGENDE again. Sets line_feed_failure.
+// abort, and the bar says the printing was abandoned; any other retries,
+// LEGENDE shown again). Sets line_feed_failure.
 void PrinterLineFeed();
 // The equilibrium constants of the system: pKa of each constituent, log(ß)
 // of the complexes, pKs of the precipitates, under a starred title.

@@ -1,6 +1,7 @@
 // The serial text device over the serial service of the platform.
 #include "printing/serial_device.h"
 
+#include "platform/machine.h"
 #include "platform/serial.h"
 #include "platform/system.h"
 
@@ -96,6 +97,11 @@ char AuxReadChar(AuxFile& f) {
   if (f.position >= f.end) Input(f);
   if (f.position >= f.end) return kAuxEof;
   return f.buffer[f.position++];
+}
+
+void AuxIdle(const AuxFile& f, std::uint32_t ms) {
+  Machine& m = M();
+  m.presenter().WaitForInput(m, AuxLine(f).WaitHandle(), ms);
 }
 
 std::string AuxClose(AuxFile& f) {

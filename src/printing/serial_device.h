@@ -54,6 +54,9 @@ void AuxWrite(AuxFile& f, std::string_view text);
 // One character read: from the buffer, refilled from the line without
 // waiting; kAuxEof when nothing waits.
 char AuxReadChar(AuxFile& f);
+// Nothing has arrived: sleeps until the line's next bytes or a key, at most
+// ms (on the presenter's clock, virtual in scripted runs).
+void AuxIdle(const AuxFile& f, std::uint32_t ms);
 // Closing does nothing at the port; a line that makes files finishes them
 // and the returned text names them (empty otherwise).
 std::string AuxClose(AuxFile& f);

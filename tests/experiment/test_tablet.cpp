@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,10 +24,12 @@
 #include "frame/state.h"
 #include "graphics/graphics.h"
 #include "platform/cp437.h"
+#include "platform/headless/headless_presenter.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_tablet.h"
 #include "platform/serial.h"
 #include "platform/system.h"
+#include "printing/bar_text.h"
 #include "tablet_script.h"
 
 namespace kx {
@@ -115,13 +118,46 @@ TEST(TabletCalibration, ZeroAndNinetyDegrees) {
     EXPECT_EQ(x, 0) << k.what;
     EXPECT_EQ(y, 0) << k.what;
   }
-  // Degenerate reference points are refused.
-  TabletCalibration cal;
-  EXPECT_FALSE(cal.SetXAxis(300, 400, 300, 400, 10));
-  ASSERT_TRUE(cal.SetXAxis(0, 0, 3000, 4000, 10));
-  EXPECT_FALSE(cal.SetYAxis(6000, 8000, 14));    // beyond P1 on its line
-  EXPECT_FALSE(cal.SetYAxis(-3000, -4000, 14));  // behind P0
-  EXPECT_TRUE(cal.SetYAxis(-4000, 3000, 14));
+}
+
+// Reference points too close for an axis: a second point near the first, a
+// third near their line (a slip of the puck), at the tolerance's edge.
+TEST(TabletCalibration, NearlyDegenerateReferencePointsAreRefused) {
+  struct XCase {
+    const char* what;
+    integer x1, y1;
+    bool taken;
+  };
+  const XCase x_cases[] = {
+      {"on the origin", 1000, 1000, false},
+      {"5 units off (a slip)", 1005, 1003, false},
+      {"199 units off", 1199, 1000, false},
+      {"120, 160: 200 units off", 1120, 1160, true},
+      {"a paper graph's length off", 21000, 1000, true},
+  };
+  for (const XCase& k : x_cases) {
+    TabletCalibration cal;
+    EXPECT_EQ(cal.SetXAxis(1000, 1000, k.x1, k.y1, 10), k.taken) << k.what;
+  }
+  struct YCase {
+    const char* what;
+    integer x2, y2;
+    bool taken;
+  };
+  // x axis from (0, 0) towards (3000, 4000): unit normal (-0.8, 0.6).
+  const YCase y_cases[] = {
+      {"beyond P1 on its line", 6000, 8000, false},
+      {"behind P0", -3000, -4000, false},
+      {"next to P0", 30, 0, false},
+      {"199.4 units off the line", 2840, 4119, false},  // |3000 * 4119 - 4000 * 2840| / 5000
+      {"200 units off the line", 2840, 4120, true},     // P1 + 200 * (-0.8, 0.6)
+      {"square", -4000, 3000, true},
+  };
+  for (const YCase& k : y_cases) {
+    TabletCalibration cal;
+    ASSERT_TRUE(cal.SetXAxis(0, 0, 3000, 4000, 10));
+    EXPECT_EQ(cal.SetYAxis(k.x2, k.y2, 14), k.taken) << k.what;
+  }
 }
 
 TEST(TabletCommandBand, ZonesAndTheirBorders) {
@@ -213,6 +249,29 @@ class Tablet : public ExperimentTest {
   LoopbackLine* loop = nullptr;
 };
 
+// Passes everything on, and looks at the screen each time the program waits
+// for the line.
+class WatchWaits final : public Presenter {
+ public:
+  WatchWaits(Presenter& inner, std::function<void()> look) : inner_(inner), look_(std::move(look)) {}
+  void WaitForKey(Machine& m) override { inner_.WaitForKey(m); }
+  void PollInput(Machine& m) override { inner_.PollInput(m); }
+  void WaitForInput(Machine& m, int fd, std::uint32_t ms) override {
+    look_();
+    inner_.WaitForInput(m, fd, ms);
+  }
+  std::uint64_t NowMs() override { return inner_.NowMs(); }
+  void Delay(std::uint32_t ms) override { inner_.Delay(ms); }
+  void Sound(unsigned hz) override { inner_.Sound(hz); }
+  void NoSound() override { inner_.NoSound(); }
+  void Bell() override { inner_.Bell(); }
+  void ProgramEnds(Machine& m, int code) override { inner_.ProgramEnds(m, code); }
+
+ private:
+  Presenter& inner_;
+  std::function<void()> look_;
+};
+
 TEST_F(Tablet, ReadingsInOrderAcrossReadingsAndTheStabilityTest) {
   Pen pen;
   pen.Move(0, 0, 1).Move(0.0145, 0.029, 1);  // 29 units from the first: accepted
@@ -271,6 +330,62 @@ TEST_F(Tablet, TheRemovedRowTakesTheNextPointAndARepeatedPressIsIgnored) {
     ASSERT_EQ(EXNCOURBE, 1);
     EXPECT_EQ(Points(1), (std::vector<XY>{{0, 1}, {1, 2}, {2, 3}}));
   });
+}
+
+// The line queues every record a held button repeats: one press in the
+// remove zone removes one point, whatever its length.
+TEST_F(Tablet, OneRemovalPerPress) {
+  struct Case {
+    const char* what;
+    std::function<void(Pen&)> presses;
+    std::vector<XY> left;
+  };
+  const Case cases[] = {
+      {"one short press", [](Pen& p) { p.Remove(); }, {{1, 3}, {2, 9}}},
+      {"one press held for five records",
+       [](Pen& p) { p.Move(5, 15).Press(5, 15).Press(5, 15).Press(5, 15).Press(5, 15).Press(5, 15); },
+       {{1, 3}, {2, 9}}},
+      {"two presses", [](Pen& p) { p.Remove().Remove(); }, {{1, 3}}},
+      {"pressed, released in place, pressed", [](Pen& p) { p.Remove().Move(5, 15, 1).Press(5, 15); }, {{1, 3}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Restart();
+    StartUp();
+    PAR[8] = 2;
+    loop->input.clear();
+    Pen pen;
+    pen.Calibrate().Point(1, 3).Point(2, 9).Point(3, 7);
+    k.presses(pen);
+    pen.Finish();
+    Feed(pen);
+    Session(std::string(kToTheTablet) + " \"N\"", [&] {
+      ASSERT_EQ(EXNCOURBE, 1);
+      EXPECT_EQ(Points(1), k.left);
+    });
+  }
+}
+
+// The pen resting on the point it has just stored: the point keeps its mark.
+TEST_F(Tablet, ThePenOnTheLastPointLeavesItsMarkShown) {
+  Pen pen;
+  pen.Calibrate().Point(2, 4).Move(2, 4, 5);
+  Feed(pen);
+  Keys(std::string(kToTheTablet) + " wait:100 Esc \"N\"");
+  int looks = 0;
+  bool marked = false;
+  WatchWaits watch(presenter(), [&] {
+    if (looks++ > 0) return;
+    integer px = 0, py = 0;
+    PCE(4000, 5714, px, py);
+    marked = M().fb.at(px, py) != 0 && M().fb.at(px + 5, py) != 0;
+  });
+  M().SetPresenter(&watch);
+  EXPECT_EQ(Run(MainMenuLoop), 0);
+  M().SetPresenter(&presenter());
+  EXPECT_GT(looks, 0);
+  EXPECT_TRUE(marked);
+  EXPECT_EQ(Points(1), (std::vector<XY>{{2, 4}}));
 }
 
 TEST_F(Tablet, TheCommandCellsMarksAndTheFinishQuestion) {
@@ -350,8 +465,9 @@ TEST_F(Tablet, DegenerateCalibrationIsAskedAgain) {
 TEST_F(Tablet, NoTabletConfiguredSaysWhichLine) {
   PAR[8] = 0;
   Session(kToTheTablet, [] {
-    EXPECT_TRUE(BarShows(Cp437("Pas de tablette configurée (conf.fic, ligne 10 : port série de la tablette, 1 = COM1)" +
-                               std::string(kTabletAnyKey))));
+    EXPECT_TRUE(BarShows(FitMessageBar(Cp437(
+        "Pas de tablette configurée (conf.fic, ligne 10 : port série de la tablette, 1 = COM1)" +
+        std::string(kTabletAnyKey)))));
   });
   EXPECT_EQ(EXNCOURBE, 0);
   PAR[8] = 2;
@@ -432,6 +548,12 @@ TEST_F(Tablet, TheMouseGivesTabletRecords) {
     return true;
   }));
   EXPECT_EQ(MouseTabletLine::Record(now), Rec("D+01000+04290"));
+  // The mouse is sampled every few milliseconds of the clock, which runs
+  // while the program waits for the next record.
+  ScriptItem idle;
+  idle.kind = ScriptItem::Kind::Wait;
+  idle.wait_ms = 1000;
+  presenter().AddScript({idle});
   TabletLink link;
   ASSIGNAUX(link.file, 1, 7, 0, 1, 8);
   integer X = 0, Y = 0, b = 0;
@@ -524,6 +646,61 @@ TEST_F(Tablet, TheSimulatorWritesAFileTheProgramReadsInOrder) {
     EXPECT_EQ(Points(1), (std::vector<XY>{{1, 5}, {2, 4}}));
   });
   ResetSerialPorts();
+  fs::remove_all(dir);
+}
+
+// A scripted run whose tablet goes silent (nothing attached, a recording
+// that ends, a simulator that stops sending) waits on the virtual clock and
+// takes the script's keys: the bar reports the silence after 5 s, the
+// Escape 6 s in ends the calibration and the run ends with the script.
+TEST_F(Tablet, ASilentTabletInAScriptedRunEndsOnTheScriptsClock) {
+  const fs::path dir = fs::temp_directory_path() / ("kx-tablet-silent-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path records = dir / "pen.rec", script = dir / "pen.txt";
+  Pen pen;
+  pen.Move(0, 0);  // the pen over the origin, never pressed
+  std::ofstream(script) << pen.script();
+  const std::string sim = std::string(KX_BUILD_DIR) + "/kemitrax-tablet-sim";
+  ASSERT_EQ(std::system(("'" + sim + "' --interval 0 '" + script.string() + "' 'file:" + records.string() + "'").c_str()),
+            0);
+
+  for (const char* destination : {"none", "file", "pty"}) {
+    SCOPED_TRACE(destination);
+    Restart();
+    StartUp();
+    PAR[8] = 2;
+    std::string error;
+    std::unique_ptr<Child> simulator;
+    if (std::string(destination) == "file") {
+      AttachSerialPort(2, MakeSerialLine("file:" + records.string(), error));
+    } else if (std::string(destination) == "pty") {
+      auto line = MakeSerialLine("pty", error);
+      ASSERT_TRUE(line) << error;
+      const std::string slave = line->Describe().substr(4);
+      AttachSerialPort(2, std::move(line));
+      simulator = std::make_unique<Child>(
+          std::vector<std::string>{sim, "--interval", "1", "--stay", script.string(), "tty:" + slave});
+    } else {
+      AttachSerialPort(2, MakeSerialLine(destination, error));
+    }
+    Keys(std::string(kToTheTablet) + " wait:6000 Esc Esc");
+    const std::uint64_t start = ClockMs();
+    std::uint64_t reported_at = 0;
+    const std::string silence = Cp437("La tablette ne répond pas (COM2) : une touche interrompt l'attente");
+    WatchWaits watch(presenter(), [&] {
+      if (reported_at == 0 && BarShows(silence)) reported_at = ClockMs();
+    });
+    M().SetPresenter(&watch);
+    EXPECT_EQ(Run(MainMenuLoop), 0);
+    M().SetPresenter(&presenter());
+    EXPECT_TRUE(presenter().script_exhausted());
+    ASSERT_NE(reported_at, 0u);
+    EXPECT_GE(reported_at - start, kTabletSilenceMs);
+    EXPECT_LT(reported_at - start, 6000u);
+    EXPECT_EQ(EXNCOURBE, 0);
+    simulator.reset();
+    ResetSerialPorts();
+  }
   fs::remove_all(dir);
 }
 

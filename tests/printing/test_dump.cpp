@@ -279,8 +279,8 @@ TEST_F(Dump, EscapeAtTheFailedLineFeedPrintsNothing) {
   EXPECT_TRUE(told);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "\r\n");
   EXPECT_EQ(M().fb.pixels.size(), before.size());
-  // The no-printer message was replaced by the legend again.
-  EXPECT_TRUE(BarShows(LEGENDE.str()));
+  // The no-printer message was replaced by the news that nothing is printed.
+  EXPECT_TRUE(BarShows(Cp437("Impression abandonnée")));
 }
 
 }  // namespace

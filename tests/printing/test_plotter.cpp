@@ -22,6 +22,7 @@
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "platform/system.h"
+#include "printing/bar_text.h"
 #include "printing/plotter.h"
 #include "printing/serial_device.h"
 #include "support/golden.h"
@@ -144,6 +145,125 @@ TEST_F(PlotterTest, SizesScaleTheDrawingOnly) {
   }
 }
 
+// Numbers of one attribute of every element of a kind in an SVG text.
+std::vector<double> SvgNumbers(const std::string& svg, const std::string& element, const std::string& attr) {
+  std::vector<double> out;
+  for (std::size_t i = svg.find("<" + element + " "); i != std::string::npos; i = svg.find("<" + element + " ", i + 1)) {
+    const std::size_t end = svg.find('>', i);
+    const std::size_t a = svg.find(" " + attr + "=\"", i);
+    if (a == std::string::npos || a > end) continue;
+    out.push_back(std::stod(svg.substr(a + attr.size() + 3)));
+  }
+  return out;
+}
+
+// The points of every polyline, in order.
+std::vector<std::vector<std::pair<double, double>>> Polylines(const std::string& svg) {
+  std::vector<std::vector<std::pair<double, double>>> out;
+  for (std::size_t i = svg.find("points=\""); i != std::string::npos; i = svg.find("points=\"", i + 1)) {
+    std::istringstream in(svg.substr(i + 8, svg.find('"', i + 8) - i - 8));
+    std::vector<std::pair<double, double>> pts;
+    double x = 0, y = 0;
+    char comma = 0;
+    while (in >> x >> comma >> y) pts.push_back({x, y});
+    out.push_back(pts);
+  }
+  return out;
+}
+
+// The emulated plotter's picture is the whole A4 sheet in landscape: every
+// stroke, tick and label lies on it (the curve samples and their labels to
+// the right of the frame too), and the frame has the size chosen, in mm.
+TEST_F(PlotterTest, TheSvgIsAnA4SheetHoldingTheWholePlot) {
+  SmallGraph();
+  PutCurve(3, 1, "(H+)CH3COO-", {{0, 90}, {20, 10}});
+  YMAX1 = 14;
+  EXNCOURBE = 3;
+  struct Case {
+    double w_cm, h_cm;
+  } cases[] = {{20, 15}, {10, 10}, {15, 12.5}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.w_cm);
+    g_state.printing.plot_width_cm = k.w_cm;
+    g_state.printing.plot_height_cm = k.h_cm;
+    const std::string svg = HpglToSvg(Plot()).svg;
+    ASSERT_NE(svg.find("width=\"297mm\" height=\"210mm\" viewBox=\"0 0 11880.0 8400.0\""), std::string::npos);
+    constexpr double kW = 11880, kH = 8400, kMm = 40;  // plotter units per mm
+    auto inside = [&](double x, double y) { return x >= 0 && x <= kW && y >= 0 && y <= kH; };
+    for (const auto& line : Polylines(svg))
+      for (auto [x, y] : line) EXPECT_TRUE(inside(x, y)) << x << "," << y;
+    const auto x1 = SvgNumbers(svg, "line", "x1"), y1 = SvgNumbers(svg, "line", "y1"), x2 = SvgNumbers(svg, "line", "x2"),
+               y2 = SvgNumbers(svg, "line", "y2");
+    for (std::size_t i = 0; i < x1.size(); ++i) {
+      EXPECT_TRUE(inside(x1[i], y1[i]));
+      EXPECT_TRUE(inside(x2[i], y2[i]));
+    }
+    const auto tx = SvgNumbers(svg, "text", "x"), ty = SvgNumbers(svg, "text", "y"), size = SvgNumbers(svg, "text", "font-size");
+    ASSERT_EQ(tx.size(), size.size());
+    for (std::size_t i = 0; i < tx.size(); ++i) EXPECT_TRUE(inside(tx[i], ty[i] - size[i])) << tx[i] << "," << ty[i];
+    // Labels end on the sheet: their text length from their start.
+    std::vector<double> lx, len;
+    for (std::size_t i = svg.find("textLength=\""); i != std::string::npos; i = svg.find("textLength=\"", i + 1)) {
+      const std::size_t start = svg.rfind("<text ", i);
+      len.push_back(std::stod(svg.substr(i + 12)));
+      lx.push_back(std::stod(svg.substr(svg.find(" x=\"", start) + 4)));
+    }
+    ASSERT_FALSE(len.empty());
+    for (std::size_t i = 0; i < len.size(); ++i) EXPECT_LE(lx[i] + len[i], kW) << lx[i];
+    EXPECT_NE(svg.find("> %(H+)CH3COO-</text>"), std::string::npos);  // whole, beside its sample
+    // The first stroke is the frame.
+    const auto frame = Polylines(svg).front();
+    double left = kW, right = 0, top = kH, bottom = 0;
+    for (auto [x, y] : frame) {
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    EXPECT_NEAR((right - left) / kMm, 10 * k.w_cm, 0.1);
+    EXPECT_NEAR((bottom - top) / kMm, 10 * k.h_cm, 0.1);
+  }
+}
+
+// hp2xx in true size draws the frame as the chosen centimetres say, at any
+// paper size its default would take: the stream sets its scaling points.
+TEST_F(PlotterTest, Hp2xxDrawsTheFrameAtTheChosenSize) {
+  SmallGraph();
+  struct Case {
+    double w_cm, h_cm;
+  } cases[] = {{20, 15}, {10, 10}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.w_cm);
+    g_state.printing.plot_width_cm = k.w_cm;
+    g_state.printing.plot_height_cm = k.h_cm;
+    const std::string hpgl = Plot();
+    EXPECT_EQ(hpgl.rfind("IN;IP 603,521,10603,7721;LT;", 0), 0u);
+    fs::path plt = BuildTemp("true_size.plt"), svg_file = BuildTemp("true_size.svg");
+    std::ofstream(plt, std::ios::binary) << hpgl;
+    fs::remove(svg_file);
+    const std::string cmd = "hp2xx -q -t -m svg -f " + svg_file.string() + " " + plt.string() + " < /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(svg_file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string svg = ss.str();
+    // hp2xx writes points of 1/72 inch; its first path is the frame (pen 1's first stroke).
+    const std::size_t d = svg.find("<path d=\"");
+    ASSERT_NE(d, std::string::npos) << svg;
+    std::string path = svg.substr(d + 9, svg.find('"', d + 9) - d - 9);
+    std::replace(path.begin(), path.end(), ',', ' ');
+    std::istringstream points(path);
+    std::string op;
+    double x = 0, y = 0, left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    while (points >> op >> x >> y) {
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    const double w_mm = (right - left) * 25.4 / 72, h_mm = (bottom - top) * 25.4 / 72;
+    EXPECT_NEAR(w_mm, 10 * k.w_cm, 0.02 * 10 * k.w_cm);
+    EXPECT_NEAR(h_mm, 10 * k.h_cm, 0.02 * 10 * k.h_cm);
+    EXPECT_NEAR(w_mm / h_mm, k.w_cm / k.h_cm, 0.02 * k.w_cm / k.h_cm);
+  }
+}
+
 TEST_F(PlotterTest, PensAndLineTypesOfCurves) {
   StandardAxes();
   for (int c = 1; c <= 8; ++c) PutCurve(c, 2, "", {{1, c}, {2, c + 1}});
@@ -185,7 +305,7 @@ TEST_F(PlotterTest, MeasuredPointsAreSymbolsWithoutSample) {
   PutCurve(1, 2, "m", {{1, 1}, {2, 2}}, 1);
   EXNCOURBE = 1;
   std::string s = Plot();
-  EXPECT_NE(s.find("SM+;VS 5;PU;PA   1000.00,   1000.00;PD;PU;PA   2000.00,   2000.00;PD;PU;SP 0;"), std::string::npos)
+  EXPECT_NE(s.find("SM*;VS 5;PU;PA   1000.00,   1000.00;PD;PU;PA   2000.00,   2000.00;PD;PU;SP 0;"), std::string::npos)
       << s;
   EXPECT_EQ(s.find("23000"), std::string::npos);
   EXPECT_EQ(s.find("pKi"), std::string::npos);  // no simulated curve: no constants
@@ -305,7 +425,7 @@ TEST_F(PlotterTest, ConfigurationRefusals) {
     PAR[c.index] = static_cast<integer>(c.value);
     EXPECT_EQ(Plot(), "");
     EXPECT_EQ(loop->inits(), 0);
-    EXPECT_TRUE(BarShows(Cp437(c.message)));
+    EXPECT_TRUE(BarShows(FitMessageBar(Cp437(c.message))));
     PAR[c.index] = kept;
   }
   PAR[6] = 3;
@@ -334,7 +454,7 @@ TEST_F(PlotterTest, StallMessageNamesThePort) {
   bool shown = false;
   // The message is on the bar while the plot waits for a key.
   WaitHook hook(presenter(), [&](Machine&) {
-    shown = shown || BarShows(Cp437("Le traceur ne répond pas (COM2) : Échap pour abandonner"));
+    shown = shown || BarShows(Cp437("Le traceur ne répond pas (COM2) : une touche pour réessayer, Esc pour abandonner"));
   });
   M().SetPresenter(&hook);
   Keys("Esc");
@@ -408,7 +528,9 @@ TEST_F(PlotSession, TitrationPlottedToFiles) {
   std::stringstream ss;
   ss << in.rdbuf();
   std::string hpgl = ss.str();
-  EXPECT_EQ(hpgl.rfind("IN;LT;VS 10;SC -3000,22000,-3000,21000;SP 1;PU 0,0;PD;PA 0,  20000.00   10000.00,", 0), 0u);
+  EXPECT_EQ(hpgl.rfind("IN;IP 603,521,10603,7721;LT;VS 10;SC -3000,22000,-3000,21000;SP 1;PU 0,0;PD;PA 0,  20000.00   10000.00,",
+                       0),
+            0u);
   EXPECT_NE(hpgl.find("LB pH\x03"), std::string::npos);           // the curve's sample label
   EXPECT_NE(hpgl.find("LB  4.8;\x03"), std::string::npos);        // the acid's pKa
   EXPECT_NE(hpgl.find("PU;PA 0,0;SP 0;"), std::string::npos);     // closed
@@ -437,7 +559,12 @@ TEST(ProgramOptions, SerialDestinations) {
   EXPECT_NE(bad.find("invalide"), std::string::npos);
   auto [tty_rc, tty] = run("--com3 tty:/nonexistent/ttyS9");
   EXPECT_EQ(tty_rc, 2);
-  EXPECT_NE(tty.find("/nonexistent/ttyS9"), std::string::npos);
+  EXPECT_NE(tty.find("/nonexistent/ttyS9 : fichier ou dossier introuvable"), std::string::npos) << tty;
+  // A file the plot could not be written to stops the start, not the plot.
+  auto [file_rc, file] = run("--com1 file:/nonexistent/x");
+  EXPECT_EQ(file_rc, 2);
+  EXPECT_NE(file.find("--com1 : impossible d'écrire /nonexistent/x : fichier ou dossier introuvable"), std::string::npos)
+      << file;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // line, destinations, and a real termios line over a socat pty pair.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,9 +51,14 @@ TEST(SerialLines, Destinations) {
     const char* dest;
     bool ok;
     const char* describe;
+    const char* error = nullptr;  // the message of a refusal, when it matters
   } cases[] = {
       {"none", true, "none"},
       {"file:/tmp/x", true, "file:/tmp/x"},
+      {"file:/dev/null", true, "file:/dev/null"},
+      {"file:/nonexistent/x", false, "", "impossible d'écrire /nonexistent/x : fichier ou dossier introuvable"},
+      {"file:/tmp", false, "", "impossible d'écrire /tmp : c'est un dossier"},
+      {"file:/dev/null/x", false, "", "impossible d'écrire /dev/null/x : un élément du chemin n'est pas un dossier"},
       {"plotter:trace-%03d", true, "plotter:trace-%03d"},
       {"plotter:p%%%d.x", true, "plotter:p%%%d.x"},
       {"plotter:plain", true, "plotter:plain"},
@@ -61,8 +68,8 @@ TEST(SerialLines, Destinations) {
       {"plotter:%123d", false, ""},
       {"plotter:50%", false, ""},
       {"plotter:", false, ""},
-      {"tty:/nonexistent/tty", false, ""},
-      {"tty:/dev/null", false, ""},  // not a serial line
+      {"tty:/nonexistent/tty", false, "", "impossible d'ouvrir /nonexistent/tty : fichier ou dossier introuvable"},
+      {"tty:/dev/null", false, "", "/dev/null n'est pas une ligne série"},
       {"serial", false, ""},
   };
   for (const Case& c : cases) {
@@ -73,8 +80,31 @@ TEST(SerialLines, Destinations) {
       EXPECT_EQ(line->Describe(), c.describe);
     } else {
       EXPECT_FALSE(error.empty()) << c.dest;
+      if (c.error) {
+        EXPECT_EQ(error, c.error);
+      }
     }
   }
+}
+
+// A file that stops taking the output: the loss is said when the device
+// closes, once, and a close with nothing sent says nothing.
+TEST(SerialLines, FileLineReportsALostOutput) {
+  std::string error;
+  auto line = MakeSerialLine("file:/dev/full", error);
+  ASSERT_TRUE(line) << error;
+  for (char c : std::string("IN;SP 1;")) line->Send(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(line->Finish(), "Tracé non enregistré : impossible d'écrire /dev/full (plus de place sur le disque)");
+  EXPECT_TRUE(line->Lost());
+  EXPECT_EQ(line->Finish(), "");
+  EXPECT_FALSE(line->Lost());
+  TempDir dir;
+  auto good = MakeSerialLine("file:" + (dir.path / "trace.plt").string(), error);
+  ASSERT_TRUE(good) << error;
+  good->Send('I');
+  EXPECT_EQ(good->Finish(), "");
+  EXPECT_FALSE(good->Lost());
+  EXPECT_EQ(ReadFile(dir.path / "trace.plt"), "I");
 }
 
 TEST(SerialLines, PlotterWritesNumberedFiles) {
@@ -209,6 +239,29 @@ TEST_F(TermiosLineTest, RoundTripOverSocatPair) {
     if (got.size() < bytes.size()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(got, bytes);
+}
+
+// The line's speed comes from the settings byte, with the kernel's hardware
+// flow control asked for: output waits for CTS where the line has one. (A
+// pseudo-terminal keeps 8 bits without parity whatever it is asked.)
+TEST_F(TermiosLineTest, SpeedAndHardwareFlowControl) {
+  TempDir dir;
+  SocatPair pair(dir.path);
+  ASSERT_TRUE(pair.ready()) << "socat";
+  std::string error;
+  auto a = MakeSerialLine("tty:" + pair.a(), error);
+  ASSERT_TRUE(a) << error;
+  const std::pair<std::uint8_t, speed_t> cases[] = {{0xE3, B9600}, {0x9E, B1200}, {0x4A, B300}, {0x23, B150}};
+  const int fd = ::open(pair.a().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  for (const auto& [settings, speed] : cases) {
+    a->Init(settings);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(fd, &t), 0);
+    EXPECT_EQ(::cfgetospeed(&t), speed) << int(settings);
+    EXPECT_NE(t.c_cflag & CRTSCTS, 0u) << int(settings);
+  }
+  ::close(fd);
 }
 
 TEST_F(TermiosLineTest, PeerThatNeverReadsStallsBoundedly) {

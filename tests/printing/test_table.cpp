@@ -1,5 +1,8 @@
 // The printed table of values and the printer-tested line feed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +13,8 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
+#include "platform/system.h"
+#include "printing/bar_text.h"
 #include "printing/print_menu.h"
 #include "printing/printer_output.h"
 #include "printing_fixture.h"
@@ -34,16 +39,45 @@ class Table : public PrintingTest {
 TEST_F(Table, TenCurvesHeldPrintTheLastEight) {
   for (int c = 1; c <= 10; ++c) Curve(c, 3, ("M" + std::to_string(c)).c_str(), 4, [c](int) { return 1000 * c; });
   auto lines = Lines(Request(PrintTable));
-  // The key names the abscissa, then curves 3..10 as columns 2..9 with their names.
-  std::string key = "  1 : v  (ml)";
-  for (int c = 3; c <= 10; ++c) key += "  " + std::to_string(c - 1) + " : C mol/lM" + std::to_string(c);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), key), lines.end());
+  // The key names the abscissa, then curves 3..10 as columns 2..9 with
+  // their names, on lines of the printer's 80 characters broken between
+  // entries.
+  std::string key = "  1 : v  (ml)", key2;
+  for (int c = 3; c <= 6; ++c) key += "  " + std::to_string(c - 1) + " : C mol/lM" + std::to_string(c);
+  for (int c = 7; c <= 10; ++c) key2 += "  " + std::to_string(c - 1) + " : C mol/lM" + std::to_string(c);
+  const auto at = std::find(lines.begin(), lines.end(), key);
+  ASSERT_NE(at, lines.end());
+  ASSERT_NE(at + 1, lines.end());
+  EXPECT_EQ(*(at + 1), key2);
   std::string header = " N°│   1    │";
   for (int col = 2; col <= 9; ++col) header += "    " + std::to_string(col) + "   │";
   EXPECT_NE(std::find(lines.begin(), lines.end(), header), lines.end());
   auto rows = Rows(lines);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], "  1│  0.4000│  3.0000│  4.0000│  5.0000│  6.0000│  7.0000│  8.0000│  9.0000│ 10.0000│");
+}
+
+// Long names: no key line is longer than the printer's, and each entry is
+// whole on its line.
+TEST_F(Table, TheKeyIsBrokenBetweenEntries) {
+  const char* names[] = {"(H+)CH3COO-", "CH3COOH", "(H+)CH3COO-", "Cu(NH3)4 2+"};
+  for (int c = 1; c <= 4; ++c) Curve(c, c == 3 ? 3 : 1, names[c - 1], 3, [](int) { return 1000; });
+  auto lines = Lines(Request(PrintTable));
+  const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("  1 : ", 0) == 0; });
+  ASSERT_NE(first, lines.end());
+  std::string joined;
+  int column = 1;
+  for (auto l = first; l != lines.end() && !l->empty(); ++l) {
+    EXPECT_LE(Cp437(*l).size(), 80u) << *l;
+    // Every line starts with an entry: its blanks, its column number, " : ".
+    EXPECT_EQ(l->rfind("  " + std::to_string(column) + " : ", 0), 0u) << *l;
+    for (int n = column; n <= 5; ++n)
+      if (l->find("  " + std::to_string(n) + " : ") != std::string::npos) column = n + 1;
+    joined += *l;
+  }
+  EXPECT_EQ(column, 6) << joined;
+  EXPECT_NE(joined.find("  2 :   %    (H+)CH3COO-"), std::string::npos) << joined;
+  EXPECT_NE(joined.find("  4 : C mol/l(H+)CH3COO-  5 :   %    Cu(NH3)4 2+"), std::string::npos) << joined;
 }
 
 TEST_F(Table, SmallValuesGoThroughTraiteAndOthersGetFourDecimals) {
@@ -171,9 +205,10 @@ TEST_F(Table, ADestinationThatCannotBeWrittenIsNamedAndNothingIsLost) {
     std::string message;
   } cases[] = {
       {{PrinterDestination::Kind::Pdf, "/nonexistent/dir/p-%d.pdf"}, "", "Imprimante : impossible d'ouvrir /nonexistent/dir/p-1.pdf"},
-      {{PrinterDestination::Kind::Raw, "/"}, "", "Imprimante : impossible d'ouvrir /"},
+      {{PrinterDestination::Kind::Raw, "/"}, "", "Imprimante : impossible d'ouvrir / (c'est un dossier)"},
       // The failed line feed asks for a retry first; Esc gives up.
-      {{PrinterDestination::Kind::Raw, "/dev/full"}, " Esc", "Imprimante : erreur d'écriture sur /dev/full"},
+      {{PrinterDestination::Kind::Raw, "/dev/full"}, " Esc",
+       "Imprimante : erreur d'écriture sur /dev/full (plus de place sur le disque)"},
   };
   for (const Case& k : cases) {
     LPT1().SetDestination(k.dest);
@@ -183,6 +218,68 @@ TEST_F(Table, ADestinationThatCannotBeWrittenIsNamedAndNothingIsLost) {
     EXPECT_EQ(EXNCOURBE, 1);
     EXPECT_FALSE(LPT1().IsOpen());
   }
+}
+
+// A raw destination that takes nothing (a FIFO nobody opened, or whose
+// reader stopped reading) never blocks the program: after 5 s of the clock
+// the bar says the printer is not ready, a key tries again, Esc abandons.
+TEST_F(Table, ARawPrinterThatTakesNothingIsNotReadyWithinTheBound) {
+  Graph();
+  Curve(1, 2, "", 240, [](int r) { return 80 * r; });
+  Curve(2, 3, "CH3COOH", 240, [](int r) { return 70 * r; });  // some 8 KB of table
+  struct Case {
+    const char* what;
+    bool reader;          // a reader holds the FIFO open and never reads
+    const char* keys;     // after the print menu's table entry
+    int asked;            // times the bar said "not ready"
+  } cases[] = {
+      {"nobody opened it, Esc", false, " Esc", 1},
+      {"nobody opened it, a retry, Esc", false, " \"x\" Esc", 2},
+      {"its reader reads nothing, Esc", true, " Esc", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const fs::path fifo = dir_ / "lp";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reader = -1;
+    if (k.reader) {
+      reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+      ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);  // the table is longer than that
+    }
+    LPT1().SetDestination({PrinterDestination::Kind::Raw, fifo.string()});
+    print_state.abort = false;
+    Keys(std::string("Down Down Enter") + k.keys);
+    int asked = 0;
+    WaitHook hook(presenter(), [&](Machine&) {
+      if (BarShows(TML[6].str())) ++asked;
+    });
+    M().SetPresenter(&hook);
+    const std::uint64_t start = ClockMs();
+    Run(IMPRIMER);
+    M().SetPresenter(&presenter());
+    const std::uint64_t took = ClockMs() - start;
+    EXPECT_EQ(asked, k.asked);
+    EXPECT_GE(took, k.asked * std::uint64_t{kPrinterStallMs});
+    EXPECT_LT(took, k.asked * std::uint64_t{kPrinterStallMs} + 1000);
+    std::string shown = fifo.string();
+    if (shown.size() > 60) shown = "..." + shown.substr(shown.size() - 57);
+    EXPECT_TRUE(BarShows(FitMessageBar(Cp437("Impression abandonnée : l'imprimante ne répond pas (" + shown + ")"))));
+    EXPECT_FALSE(LPT1().IsOpen());
+    EXPECT_EQ(EXNCOURBE, 2);
+    if (reader >= 0) ::close(reader);
+  }
+}
+
+// Esc at the question of a missing printer says that nothing is printed.
+TEST_F(Table, EscapeWithoutAPrinterSaysThePrintingIsAbandoned) {
+  Graph();
+  Curve(1, 2, "", 3, [](int) { return 5000; });
+  PAR[2] = 0;
+  Keys("Down Down Enter Esc");
+  Run(IMPRIMER);
+  EXPECT_TRUE(BarShows(Cp437("Impression abandonnée")));
 }
 
 }  // namespace

@@ -27,6 +27,15 @@ class WaitHook final : public Presenter {
     inner_.WaitForKey(m);
   }
   void PollInput(Machine& m) override { inner_.PollInput(m); }
+  // A run that ends in a wait on a device ends at its last screen too.
+  void WaitForInput(Machine& m, int fd, std::uint32_t ms) override {
+    try {
+      inner_.WaitForInput(m, fd, ms);
+    } catch (const ProgramExit&) {
+      before_wait_(m);
+      throw;
+    }
+  }
   std::uint64_t NowMs() override { return inner_.NowMs(); }
   void Delay(std::uint32_t ms) override { inner_.Delay(ms); }
   void Sound(unsigned hz) override { inner_.Sound(hz); }

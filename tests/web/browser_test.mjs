@@ -96,7 +96,7 @@ try {
     'window.kemitrax.pendingSaves === 0', 10000, 'the plot and print files');
   const heads = await page.evaluate(`${JSON.stringify(printFiles)}.map((f) =>
     new TextDecoder('latin1').decode(window.kemitrax.files.get(f).bytes.slice(0, 8))).join('|')`);
-  check(heads.startsWith('IN;LT;VS') && heads.includes('|<?xml') && heads.endsWith('|%PDF-1.4'),
+  check(heads.startsWith('IN;IP 60') && heads.includes('|<?xml') && heads.endsWith('|%PDF-1.4'),
     'plot in HPGL and SVG, table in PDF', JSON.stringify(heads));
 
   // The graph saved to the archive through the file menu.

@@ -1,5 +1,9 @@
 #include "platform/headless/headless_presenter.h"
 
+#ifndef KX_WASI
+#include <poll.h>
+#endif
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -117,14 +121,71 @@ void HeadlessPresenter::WaitForKey(Machine& m) {
         png_next_ = true;
         break;
       case ScriptItem::Kind::Wait:
-        now_ms_ += item.wait_ms;
+        now_ms_ += item.wait_ms - waited_ms_;
+        waited_ms_ = 0;
         break;
       case ScriptItem::Kind::Keys:
+        idle_waited_ = false;
         m.keys.insert(m.keys.end(), item.keys.begin(), item.keys.end());
         return;
     }
   }
   // No more input will come: the run ends here, this screen being the last.
+  ended_ = true;
+  Halt(0);
+}
+
+void HeadlessPresenter::WaitForInput(Machine& m, int fd, std::uint32_t ms) {
+  if (!m.keys.empty()) return;
+#ifndef KX_WASI
+  if (fd >= 0) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(ms)) > 0 && (p.revents & POLLIN)) {
+      silent_ms_ = 0;
+      return;
+    }
+  }
+#endif
+  silent_ms_ += ms;
+  std::uint32_t left = ms;
+  while (next_ < script_.size()) {
+    const ScriptItem& item = script_[next_];
+    switch (item.kind) {
+      case ScriptItem::Kind::Png:
+        png_next_ = true;
+        ++next_;
+        break;
+      case ScriptItem::Kind::Wait: {
+        const std::uint32_t rest = item.wait_ms - waited_ms_;
+        if (rest > left) {
+          waited_ms_ += left;
+          now_ms_ += left;
+          return;
+        }
+        now_ms_ += rest;
+        left -= rest;
+        waited_ms_ = 0;
+        idle_waited_ = true;
+        ++next_;
+        break;
+      }
+      case ScriptItem::Kind::Keys:
+        // A device of the host sends when it will: only a key the script
+        // waits for (wait:N before it) comes during such a wait, the others
+        // are kept for the key reads.
+        if (fd >= 0 && !idle_waited_ && silent_ms_ < kSilentDeviceMs) {
+          now_ms_ += left;
+          return;
+        }
+        idle_waited_ = false;
+        silent_ms_ = 0;
+        Record(m);
+        m.keys.insert(m.keys.end(), item.keys.begin(), item.keys.end());
+        ++next_;
+        return;
+    }
+  }
+  Record(m);
   ended_ = true;
   Halt(0);
 }

@@ -27,11 +27,21 @@ bool ParseScript(const std::string& text, std::vector<ScriptItem>& items, std::s
 
 class HeadlessPresenter final : public Presenter {
  public:
+  static constexpr std::uint64_t kSilentDeviceMs = 30000;
+
   // out_dir empty: nothing is written (tests read the screen directly).
   HeadlessPresenter(std::vector<ScriptItem> script, std::string out_dir);
 
   void WaitForKey(Machine& m) override;
   void PollInput(Machine&) override {}
+  // Waiting on a device: bytes on fd end the wait at once (a host device is
+  // waited for in real time, at most ms). Otherwise the program is idle and
+  // the script goes on: ms of a wait:N are spent on the virtual clock, and
+  // the next key arrives, its screen recorded as at a key wait (with a host
+  // device only a key after a wait:N spent so, or after kSilentDeviceMs
+  // without a byte). When the script is exhausted the run ends, as at a
+  // key wait.
+  void WaitForInput(Machine& m, int fd, std::uint32_t ms) override;
   std::uint64_t NowMs() override { return now_ms_; }
   void Delay(std::uint32_t ms) override { now_ms_ += ms; }
   void Sound(unsigned hz) override { tone_hz_ = hz; }
@@ -56,6 +66,9 @@ class HeadlessPresenter final : public Presenter {
 
   std::vector<ScriptItem> script_;
   std::size_t next_ = 0;
+  std::uint32_t waited_ms_ = 0;  // already spent of the wait:N at next_
+  bool idle_waited_ = false;     // the last item was a wait:N spent waiting on a device
+  std::uint64_t silent_ms_ = 0;  // idle waits in a row without a byte from the device
   std::string out_dir_;
   std::uint64_t now_ms_ = 0;
   unsigned tone_hz_ = 0;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,6 +82,10 @@ struct SdlPresenter::Impl {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   std::uint64_t last_draw_ms = 0;
   bool drawn = false;
+  // What the last picture was made of: a redraw of the same is skipped.
+  bool shown_blink = true;
+  Framebuffer shown_fb;
+  TextScreen shown_text;
   bool quitting = false;
   Machine* machine = nullptr;      // last machine seen, for redraws during Delay
   std::deque<std::uint8_t> pending;  // keys read from SDL, not yet handed to the machine
@@ -102,6 +107,7 @@ struct SdlPresenter::Impl {
   void Present();
   void Draw(Machine& m);
   void DrawIfDue(Machine& m);
+  bool Unchanged(const Machine& m) const;
 
   void Pump(int timeout_ms);
   void Handle(const SDL_Event& ev);
@@ -263,10 +269,31 @@ void SdlPresenter::Impl::Draw(Machine& m) {
   Present();
   last_draw_ms = Now();
   drawn = true;
+  shown_blink = BlinkOn();
+  shown_fb = m.fb;
+  shown_text = m.text;
+}
+
+bool SdlPresenter::Impl::Unchanged(const Machine& m) const {
+  const Framebuffer& a = m.fb;
+  const Framebuffer& b = shown_fb;
+  if (a.active != b.active || a.width != b.width || a.height != b.height || a.colors != b.colors ||
+      a.background != b.background || a.cga_palette != b.cga_palette || a.display_w != b.display_w ||
+      a.display_h != b.display_h)
+    return false;
+  if (a.active && a.width > 0 && a.height > 0) return a.pixels == b.pixels;
+  const TextScreen& t = m.text;
+  const TextScreen& u = shown_text;
+  return BlinkOn() == shown_blink && t.cur_x == u.cur_x && t.cur_y == u.cur_y &&
+         t.cursor_visible == u.cursor_visible && t.cell == u.cell;
 }
 
 void SdlPresenter::Impl::DrawIfDue(Machine& m) {
-  if (!drawn || Now() - last_draw_ms >= static_cast<std::uint64_t>(kFrameMs)) Draw(m);
+  if (drawn && Now() - last_draw_ms < static_cast<std::uint64_t>(kFrameMs)) return;
+  // Polls of the keyboard come fast during waits on a device: a picture that
+  // has not changed is not made again.
+  if (drawn && Unchanged(m)) return;
+  Draw(m);
 }
 
 void SdlPresenter::Impl::Pump(int timeout_ms) {
@@ -467,6 +494,36 @@ void SdlPresenter::PollInput(Machine& m) {
   p.machine = &m;
   p.Pump(0);
   p.DrawIfDue(m);
+  p.Hand(m);
+}
+
+void SdlPresenter::WaitForInput(Machine& m, int fd, std::uint32_t ms) {
+  Impl& p = *impl_;
+  if (!p.window) return p.ReportOpenFailure();
+  if (p.quitting) Halt(0);
+  p.machine = &m;
+  p.Pump(0);
+  p.Hand(m);
+  if (!m.keys.empty()) return;
+  p.DrawIfDue(m);
+  const std::uint64_t deadline = p.Now() + ms;
+  for (;;) {
+    const std::uint64_t now = p.Now();
+    if (now >= deadline) break;
+    const int slice = static_cast<int>(std::min<std::uint64_t>(deadline - now, kFrameMs));
+    if (fd >= 0) {
+      // The line wakes the wait at once; the window is looked at between slices.
+      pollfd pf{fd, POLLIN, 0};
+      const bool readable = ::poll(&pf, 1, slice) > 0 && (pf.revents & POLLIN);
+      p.Pump(0);
+      if (readable) break;
+    } else {
+      p.Pump(slice);
+    }
+    p.Hand(m);
+    if (!m.keys.empty()) break;
+    p.DrawIfDue(m);  // a picture not yet shown; nothing when it is the same
+  }
   p.Hand(m);
 }
 

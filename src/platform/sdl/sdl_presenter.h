@@ -29,6 +29,8 @@ class SdlPresenter final : public Presenter {
 
   void WaitForKey(Machine& m) override;
   void PollInput(Machine& m) override;
+  // Sleeps in poll (the line) and in SDL's event wait (the window) by turns.
+  void WaitForInput(Machine& m, int fd, std::uint32_t ms) override;
   std::uint64_t NowMs() override;
   void Delay(std::uint32_t ms) override;
   void Sound(unsigned hz) override;
