@@ -268,13 +268,14 @@ void SpeciesConcentrations(unsigned redo = 0, const KnownConcentrations* k = nul
 }
 
 // Whether k was computed with the constants, lists and components left
-// out in use now, so that only the logs can differ.
+// out in use now, so that only the logs can differ (hydroxide is always
+// computed again, from KW).
 bool SameSetting(const KnownConcentrations& k) const {
   const SolverState& s = s_;
   const int nc = s.NC, ns = s.NS;
   return k.valid && k.lists == sparse.built && k.nc == nc && k.ns == ns && k.first == s.first &&
          k.buffer == model.TAMPON && std::memcmp(&k.buffer_ph, &model.PHTAMPON, sizeof(double)) == 0 &&
-         std::memcmp(&k.kw, &s.KW, sizeof(double)) == 0 && std::memcmp(k.off, s.off.v, nc * sizeof(bool)) == 0 &&
+         std::memcmp(k.off, s.off.v, nc * sizeof(bool)) == 0 &&
          std::memcmp(k.LB, s.LB.v, ns * sizeof(double)) == 0;
 }
 
@@ -330,7 +331,6 @@ void KeepConcentrations() {
   k.first = s.first;
   k.buffer = model.TAMPON;
   k.buffer_ph = model.PHTAMPON;
-  k.kw = s.KW;
   std::memcpy(k.L, s.L.v, nc * sizeof(double));
   std::memcpy(k.off, s.off.v, nc * sizeof(bool));
   std::memcpy(k.LB, s.LB.v, ns * sizeof(double));

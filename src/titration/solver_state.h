@@ -88,7 +88,7 @@ struct KnownConcentrations {
   unsigned lists = 0;  // Sparse::built they were computed with
   int nc = 0, ns = 0, first = 0;
   bool buffer = false;
-  double buffer_ph = 0, kw = 0;
+  double buffer_ph = 0;
   double L[kMaxComponents] = {};
   bool off[kMaxComponents] = {};
   double LB[kMaxSpecies] = {};
