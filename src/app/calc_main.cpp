@@ -50,7 +50,7 @@ int Usage() {
   return kBadInput;
 }
 
-// --sweep: the titration drawn by the program's sweep, its curves as CSV.
+// --sweep: the titration computed as the program's sweep computes it, its curves as CSV.
 struct SweepRequest {
   bool on = false;
   int runs = 1;

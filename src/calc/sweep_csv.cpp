@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "titration/number_text.h"
 #include "simulation/sweep.h"
 #include "simulation/program_solver.h"
+#include "titration/sweep.h"
 
 namespace kx {
 namespace {
@@ -221,19 +223,24 @@ bool ApplySweepChoice(std::string_view json_text, int runs, std::string& error) 
   }
 }
 
-bool SweepCsv(std::string& csv, std::string& error) {
-  // The axis titles, as the program sets them at its start.
-  if (AXY[1].empty()) {
-    const char* titles[] = {"  %    ", "  pH   ", "C mol/l", "-log(c)", "S mol/l", "-log(S)",
-                            " c.l.C ", " E (V) ", "G(v+vo)", "v  (ml)", "Aucune "};
-    for (int q = 1; q <= 11; ++q) AXY[q] = titles[q - 1];
-  }
-  if (!IGR) PEG = true;
-  if (!SweepCurves()) {
-    error = sweep.failures > 0 ? "pas de convergence aux premiers volumes : la titration ne peut pas commencer"
-                               : "le calcul n'a pas pu être mené jusqu'au bout (volumes initial et final positifs ?)";
-    return false;
-  }
+namespace {
+
+// The axis titles, as the program sets them at its start.
+void AxisTitles() {
+  if (!AXY[1].empty()) return;
+  const char* titles[] = {"  %    ", "  pH   ", "C mol/l", "-log(c)", "S mol/l", "-log(S)",
+                          " c.l.C ", " E (V) ", "G(v+vo)", "v  (ml)", "Aucune "};
+  for (int q = 1; q <= 11; ++q) AXY[q] = titles[q - 1];
+}
+
+bool Refused(std::string& error) {
+  error = sweep.failures > 0 ? "pas de convergence aux premiers volumes : la titration ne peut pas commencer"
+                             : "le calcul n'a pas pu être mené jusqu'au bout (volumes initial et final positifs ?)";
+  return false;
+}
+
+// The curve store of the sweep just made, as CSV.
+std::string StoreCsv() {
   struct Column {
     int curve;
     bool x;
@@ -251,7 +258,7 @@ bool SweepCsv(std::string& csv, std::string& error) {
       header += "," + CsvField(CurveName(c) + run);
     }
   }
-  csv = header + "\n";
+  std::string csv = header + "\n";
   int rows = 0;
   for (const Column& col : columns) rows = std::max<int>(rows, YEI[2][col.curve]);
   // Numbers straight into the text, without a string each.
@@ -266,6 +273,58 @@ bool SweepCsv(std::string& csv, std::string& error) {
     }
     csv += '\n';
   }
+  return csv;
+}
+
+// A titration's own tables, for the computation without the screen.
+struct OwnTables {
+  ChemicalModel model;
+  SolverState solver;
+  SweepState sweep;
+  CurveStore store;
+  CurveChoice choice;
+  Axes axes;
+  SpeciesNameTable names;
+  bool solve = true;
+};
+
+}  // namespace
+
+bool SweepCsv(std::string& csv, std::string& error) {
+  AxisTitles();
+  // The sweep's computation on tables of its own, as the library runs it:
+  // no screen to open or draw. The program's tables get its results, as
+  // after a sweep on the screen.
+  auto own = std::make_unique<OwnTables>();
+  own->model = g_state.frame.model;
+  own->choice = g_state.frame.choice;
+  own->axes = g_state.frame.axes;
+  own->names = CTNOM;
+  SweepComputation computation(
+      SweepTables{own->model, own->solver, own->sweep, own->store, own->choice, own->axes, own->names, own->solve});
+  const int runs = std::clamp<int>(NCR, 1, kMaxRuns);
+  bool done = true;
+  for (int r = 1; r <= runs && done; ++r) done = computation.Run(r);
+  g_state.frame.model = own->model;
+  static_cast<SolverState&>(g_state.simulation) = own->solver;
+  g_state.simulation.sweep = own->sweep;
+  g_state.frame.store = own->store;
+  g_state.frame.axes = own->axes;
+  if (!done) return Refused(error);
+  // The flags a sweep leaves, as SweepCurves leaves them.
+  if (NPR > 0) NumberPrecipitates();
+  if (NCR <= 1 && !TAMPON) PBNOUV = false;
+  CALCULE = true;
+  ISUP = false;
+  csv = StoreCsv();
+  return true;
+}
+
+bool SweepCsvOnScreen(std::string& csv, std::string& error) {
+  AxisTitles();
+  if (!IGR) PEG = true;
+  if (!SweepCurves()) return Refused(error);
+  csv = StoreCsv();
   return true;
 }
 

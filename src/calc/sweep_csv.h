@@ -28,11 +28,17 @@ namespace kx {
 // the field, on a bad choice.
 bool ApplySweepChoice(std::string_view json_text, int runs, std::string& error);
 
-// Runs the sweep on the machine's graphics screen and writes the curve store
-// as CSV into csv: per run an abscissa column, then one column per curve,
-// named as the program names them (quantity, then species), a point per
-// line. False, with a message, when the sweep could not be completed.
+// Runs the sweep's computation (the titration library's, without any
+// screen) and writes the curve store as CSV into csv: per run an abscissa
+// column, then one column per curve, named as the program names them
+// (quantity, then species), a point per line. The program's store, axes
+// and solver state are left as after a sweep. False, with a message, when
+// the sweep could not be completed.
 bool SweepCsv(std::string& csv, std::string& error);
+
+// The same through the program's sweep on the machine's graphics screen,
+// for the pictures of it (the points are the same).
+bool SweepCsvOnScreen(std::string& csv, std::string& error);
 
 // The points of the last sweep that did not converge, even from scratch
 // (they are in no curve), one French line each ("pas de convergence à v =

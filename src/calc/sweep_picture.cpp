@@ -44,7 +44,7 @@ std::string CheckSweepPictureRequest(const SweepPictureRequest& request, bool sw
 bool SweepPictures(const SweepPictureRequest& request, std::string& csv, std::string& error) {
   // The colours and the menu texts of the program's screen.
   LoadSettings();
-  if (!SweepCsv(csv, error)) return false;
+  if (!SweepCsvOnScreen(csv, error)) return false;
   LEGENDER();  // with the message texts, as the program's screen has it
   if (!request.svg.empty() && !WriteOutputText(request.svg, GraphSvg())) {
     error = request.svg + " : écriture impossible";

@@ -23,7 +23,7 @@ bool ParseSweepPictureOption(int argc, char** argv, int& i, SweepPictureRequest&
 // The options together: empty when sound, else the French message.
 std::string CheckSweepPictureRequest(const SweepPictureRequest& request, bool sweep);
 
-// Runs the sweep as SweepCsv does (the CSV is left in csv) with the
+// Runs the sweep as SweepCsvOnScreen does (the CSV is left in csv) with the
 // program's configuration and messages, then writes the pictures asked.
 // False with a message when the sweep failed or a picture was not written.
 bool SweepPictures(const SweepPictureRequest& request, std::string& csv, std::string& error);

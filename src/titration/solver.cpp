@@ -26,11 +26,12 @@ class Solver {
 
   SolverState& Sim() { return s_; }
 
+  // The routines below are the file's own as they were, now members: they
+  // reach the model and the work state through the references above.
 
 static constexpr double kLn10 = 2.302585092994045684;
 // Relative error allowed on every balance of a converged point.
 static constexpr double kBalanceTolerance = 1e-9;
-
 
 double Pow10(double x) { return std::pow(10.0, x); }
 
@@ -802,8 +803,7 @@ void Report(SolveResult& res) {
   for (int p = 1; p <= 6; ++p) res.present[p] = s.present[p];
 }
 
-
- // --- The calls ---------------------------------------------------------------
+// --- The calls -------------------------------------------------------------------
 void PrepareSimulation() {
   SolverState& s = Sim();
   s.NC = static_cast<integer>(model.NCT + 1);

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "titration/text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -89,6 +92,19 @@ TEST(Layering, NoFolderIncludesAFloorAboveIt) {
     }
   }
   EXPECT_GT(files, 50);
+}
+
+// The library keeps its own copy of the CP437 table (it includes nothing of
+// the platform): both convert every byte and character alike.
+TEST(Layering, TheLibrarysNameConversionIsThePlatforms) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    EXPECT_EQ(kx::NameToUtf8(byte), kx::ToUtf8(byte)) << b;
+    const std::string utf8 = kx::ToUtf8(byte);
+    EXPECT_EQ(kx::NameToCp437(utf8), kx::Cp437(utf8)) << b;
+  }
+  for (const char* text : {"\u2019", "\u00b7", "\u20ac", "\xff", "caf\u00e9 \u00e0 ", "\xe2\x82"})
+    EXPECT_EQ(kx::NameToCp437(text), kx::Cp437(text)) << text;
 }
 
 }  // namespace

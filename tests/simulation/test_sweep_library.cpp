@@ -84,7 +84,7 @@ TEST_P(SweepLibraryTest, GivesThePointsOfTheProgramsSweep) {
   Load(c.system());
   std::string error, csv;
   ASSERT_TRUE(ApplySweepChoice(c.choice, c.request.runs, error)) << error;
-  ASSERT_TRUE(SweepCsv(csv, error)) << error;
+  ASSERT_TRUE(SweepCsvOnScreen(csv, error)) << error;
 
   const titration::Result res = titration::Compute(AsSystem(c.system()), c.request);
   ASSERT_TRUE(res.ok) << res.error;
@@ -154,7 +154,7 @@ TEST_P(CatalogueLibraryTest, BuildsTheProgramsModelFromTheCatalogue) {
   std::string section, error, csv;
   ASSERT_TRUE(LoadSystemText(c.system, "system.json", section, error)) << error;
   ASSERT_TRUE(ApplySweepChoice(R"j({"y1": {"quantity": "pH"}})j", 1, error)) << error;
-  ASSERT_TRUE(SweepCsv(csv, error)) << error;
+  ASSERT_TRUE(SweepCsvOnScreen(csv, error)) << error;
 
   const titration::Catalogue catalogue = titration::Catalogue::FromDirectory(KX_BUILD_DIR, error);
   ASSERT_TRUE(catalogue.valid()) << error;
