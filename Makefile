@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # The browser build (make web, make web-serve): Debian's clang for wasm32-wasi.
 WEB_PACKAGES := clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 \
-                libclang-rt-14-dev-wasm32 console-data python3
+                libclang-rt-14-dev-wasm32 binaryen zopfli console-data python3
 WEB_FONTS := default8x16 cp865-8x8 cp850-8x8
 WEB_PORT ?= 8024
 # The test suite also builds build-web/ and runs it in Node and in chromium.
@@ -79,22 +79,26 @@ bench: build
 web-deps:
 	$(call install_missing,$(WEB_PACKAGES))
 
-# build-web/: the page, its scripts, kemitrax.wasm, the seven data files
-# (made by the generators of the native build $(1)) and the fonts, uncompressed.
+# build-web/: the page, its scripts, kemitrax.wasm, the seven data files and
+# the help pages (made by the generators of the native build $(1)) and the
+# fonts, uncompressed; then kemitrax.html, the same in one file, and a .gz
+# beside each file (web/finish_site.py).
 define web_site
 	cmake --build $(1) -j $(JOBS) --target kx_data
 	cmake -S src/platform/web -B build-web/cmake -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/src/platform/web/wasi-toolchain.cmake
 	cmake --build build-web/cmake -j $(JOBS)
 	mkdir -p build-web/fonts
-	cp web/index.html web/*.js build-web/
+	rm -f build-web/worker.js build-web/*.gz build-web/fonts/*.gz
+	cp web/index.html web/*.js web/icon.svg web/kemitrax.webmanifest build-web/
 	cp build-web/cmake/kemitrax.wasm build-web/
 	cd $(1) && cp conf.fic mesc.fic mesm.fic mesl.fic fic1.fic pka.fic pks.fic aide.fic ../build-web/
 	for f in $(WEB_FONTS); do gzip -dc /usr/share/consolefonts/$$f.psf.gz > build-web/fonts/$$f.psf || exit 1; done
+	python3 web/finish_site.py build-web
 endef
 
 web: web-deps build/CMakeCache.txt
 	$(call web_site,build)
-	@echo "build-web/ est prêt : make web-serve, puis http://127.0.0.1:$(WEB_PORT)/"
+	@echo "build-web/ est prêt : make web-serve, puis http://127.0.0.1:$(WEB_PORT)/ ; ou build-web/kemitrax.html seul"
 
 web-serve: web
 	python3 web/serve.py --dir build-web --port $(WEB_PORT)

@@ -1,53 +1,53 @@
 // Browser key events to the program's DOS key codes, as key items for the
-// ring (see protocol.js). The rules follow the SDL window's: extended keys
+// program (see protocol.js). The rules follow the SDL window's: extended keys
 // by scan code, printable characters (accented ones included) by the
-// character the keyboard layout made, Ctrl letters as control codes.
+// character the keyboard layout made.
 import { BYTE, CHAR, EXTENDED, item } from './protocol.js';
 
 const ext = (scan) => [item(EXTENDED, scan)];
 const byte = (code) => [item(BYTE, code)];
 
-// Scan codes of F1..F10 plain, shifted, with Ctrl and with Alt; F11 and F12 apart.
-function functionKey(n, shift, ctrl, alt) {
-  if (n <= 10) return (alt ? 104 : ctrl ? 94 : shift ? 84 : 59) + n - 1;
-  return (alt ? 139 : ctrl ? 137 : shift ? 135 : 133) + n - 11;
-}
-
-// Plain scan code and the Ctrl one (0: none) of the cursor keys.
+// Scan codes of the cursor keys (the program has no use for their Ctrl forms).
 const CURSOR = {
-  ArrowUp: [72, 141], ArrowDown: [80, 145], ArrowLeft: [75, 115], ArrowRight: [77, 116],
-  Home: [71, 119], End: [79, 117], PageUp: [73, 132], PageDown: [81, 118], Insert: [82, 0], Delete: [83, 0],
+  ArrowUp: 72, ArrowDown: 80, ArrowLeft: 75, ArrowRight: 77,
+  Home: 71, End: 79, PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
 };
 
 // Key items for a keydown event ({key, shiftKey, ctrlKey, altKey, metaKey}),
-// or null when the key is not the program's (the browser keeps it).
+// or null when the key is not the program's: the browser keeps every key the
+// program has no use for (F2..F12, Ctrl and Alt combinations, Cmd), so that
+// reload, full screen, find, print, copy, paste and the developer tools work.
 export function keyItems(e) {
   const { key } = e;
   const shift = !!e.shiftKey, ctrl = !!e.ctrlKey, alt = !!e.altKey;
   if (e.metaKey || e.isComposing) return null;
-  const f = /^F([1-9]|1[0-2])$/.exec(key);
-  if (f) return ext(functionKey(Number(f[1]), shift, ctrl, alt));
-  if (key in CURSOR) {
-    const [plain, withCtrl] = CURSOR[key];
-    return ext(ctrl && withCtrl ? withCtrl : plain);
-  }
+  // AltGr arrives as Ctrl+Alt and makes characters (@, #, { on a French layout).
+  const altGr = ctrl && alt;
+  if (key === 'F1') return ctrl || alt ? null : ext(shift ? 84 : 59);
+  if (/^F([2-9]|1[0-2])$/.test(key)) return null;
+  if (key in CURSOR) return ctrl || alt ? null : ext(CURSOR[key]);
   switch (key) {
-    case 'Escape': return byte(27);
-    case 'Backspace': return byte(8);
-    case 'Enter': return alt ? null : byte(13);
-    case 'Tab': return shift ? ext(15) : byte(9);
+    case 'Escape': return ctrl || alt ? null : byte(27);
+    case 'Backspace': return ctrl || alt ? null : byte(8);
+    case 'Enter': return ctrl || alt ? null : byte(13);
+    case 'Tab': return ctrl || alt ? null : shift ? ext(15) : byte(9);
     default: break;
   }
   const chars = [...key];
   if (chars.length !== 1) return null;  // Shift, Dead, Unidentified and the like
+  if ((ctrl || alt) && !altGr) return null;
   const code = chars[0].codePointAt(0);
-  // AltGr arrives as Ctrl+Alt and makes characters (@, #, { on a French layout).
-  if (ctrl && !alt) {
-    const lower = chars[0].toLowerCase();
-    if (lower >= 'a' && lower <= 'z') return byte(lower.charCodeAt(0) - 96);
-    return null;
-  }
-  if (alt && !ctrl) return null;
   if (code < 0x20 || code === 0x7f) return null;
   return [item(CHAR, code)];
 }
+
+// The on-screen pad's keys, by name, as key items.
+export const PAD_KEYS = {
+  Up: ext(CURSOR.ArrowUp), Down: ext(CURSOR.ArrowDown), Left: ext(CURSOR.ArrowLeft), Right: ext(CURSOR.ArrowRight),
+  Home: ext(CURSOR.Home), End: ext(CURSOR.End), PgUp: ext(CURSOR.PageUp), PgDn: ext(CURSOR.PageDown),
+  Del: ext(CURSOR.Delete), Ins: ext(CURSOR.Insert),
+  Enter: byte(13), Esc: byte(27), Backspace: byte(8), F1: ext(59), ShiftF1: ext(84),
+};
+// Characters typed on the pad or the system keyboard.
+export const charItems = (text) => [...text].map((c) => item(CHAR, c.codePointAt(0)))
+  .filter((it) => (it & 0xffffff) >= 0x20 && (it & 0xffffff) !== 0x7f);

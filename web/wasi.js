@@ -1,6 +1,6 @@
 // A small WASI (preview 1) runtime of our own for kemitrax.wasm: an in-memory
-// file system, the clock, the environment and proc_exit. It runs in the
-// worker, and in Node for checks; it knows nothing of the page.
+// file system, the clock, the environment and proc_exit. It runs on the
+// page, and in Node for checks; it knows nothing of the page.
 
 export const errno = {
   SUCCESS: 0, ACCES: 2, BADF: 8, EXIST: 20, INVAL: 28, IO: 29, ISDIR: 31,
@@ -83,6 +83,14 @@ export class MemFS {
     parent.children.set(p.slice(p.lastIndexOf('/') + 1), file(bytes, readonly));
   }
 
+  // Takes a file away without reporting it (a change made by another tab).
+  dropFile(path) {
+    const { parent, name } = this.parentOf(path);
+    const node = parent && parent.kind === 'dir' ? parent.children.get(name) : null;
+    if (node && node.kind === 'file') parent.children.delete(name);
+    this.dirty.delete(normalise(path));
+  }
+
   readFile(path) {
     const node = this.lookup(path);
     return node && node.kind === 'file' ? node.data.slice(0, node.size) : null;
@@ -137,7 +145,7 @@ export class Wasi {
   bytes() { return new Uint8Array(this.memory.buffer); }
   str(ptr, len) { return this.decoder.decode(this.bytes().slice(ptr, ptr + len)); }
 
-  // Runs the module's _start; returns the exit code.
+  // Runs the module's _start to its end; returns the exit code.
   start(instance) {
     this.memory = instance.exports.memory;
     try {
@@ -147,9 +155,28 @@ export class Wasi {
       if (e instanceof WasiExit) return e.code;
       throw e;
     } finally {
-      this.fs.flush();
-      for (const fd of [1, 2]) if (this.lines[fd]) this.out[fd](this.lines[fd]);
+      this.ended();
     }
+  }
+
+  // The same through the pauses of a pausable module (asyncify.js's Pauser,
+  // attached to the instance); resolves to the exit code.
+  async run(instance, pauser) {
+    this.memory = instance.exports.memory;
+    try {
+      await pauser.run('_start');
+      return 0;
+    } catch (e) {
+      if (e instanceof WasiExit) return e.code;
+      throw e;
+    } finally {
+      this.ended();
+    }
+  }
+
+  ended() {
+    this.fs.flush();
+    for (const fd of [1, 2]) if (this.lines[fd]) this.out[fd](this.lines[fd]);
   }
 
   resolve(dirfd, ptr, len) {

@@ -1,4 +1,4 @@
-// The program in the browser: a WASI command run by web/worker.js, which
+// The program in the browser: a WASI command run by web/program.js, which
 // lays out the file system (the program and its data under /kemitrax, the
 // fonts under /fonts, the user's files under /home) before it starts.
 #include <unistd.h>

@@ -544,31 +544,37 @@ void ConditionsEditor::Run() {
   IAIDE = static_cast<integer>(inc_ ? 5 : 3);
   DrawAll();
   while (!stop_) {
-    // KEPT: a typed capital H, P, K, M, I, Q or S acts as the key whose scan
-    // code it shares.
-    const char k = CAR();
-    switch (k) {
-      case 'K':
+    // The arrows and Del are extended keys only: a typed capital H, K, M,
+    // P, I, Q or S begins a name like any other letter.
+    const KeyRead kr = CARX();
+    if (!kr.extended) {
+      Key(kr.code);
+      continue;
+    }
+    switch (static_cast<std::uint8_t>(kr.code)) {
+      case scan::LEFT:
         Move(kMoveLeft);
         break;
-      case 'M':
+      case scan::RIGHT:
         Move(kMoveRight);
         break;
-      case 'H':
+      case scan::UP:
         Move(kMoveUp);
         break;
-      case 'P':
+      case scan::DOWN:
         Move(kMoveDown);
         break;
-      case 'I':
+      case scan::PGUP:
         Move(kMovePgUp);
         break;
-      case 'Q':
+      case scan::PGDN:
         Move(kMovePgDn);
         break;
-      default:
-        Key(k);
+      case scan::DEL:
+        Delete();
         break;
+      default:
+        break;  // F1 has shown the help; no other extended key acts here
     }
   }
 }
@@ -589,11 +595,7 @@ void ConditionsEditor::Key(char k) {
     stop_ = true;
     return;
   }
-  if (k == 'S') {
-    Delete();
-    return;
-  }
-  // Help: CAR has already called it; the key starts no entry.
+  // Not a character of a name or a number: it starts no entry.
   if (k == ';') return;
   switch (c) {
     case 1:
@@ -713,11 +715,19 @@ double ConditionsEditor::ReadConstant(int c, char key, double start, double lo, 
   SINVERSE();
   // A cell is four columns wide: what a longer entry runs over is put back.
   const SavedTail tail(EntryX(c) + 4, ScreenY(c));
-  do {
+  StatusNotice notice;
+  for (;;) {
     GotoXY(EntryX(c), ScreenY(c));
-    LIRER(v, key);
+    const bool typed = LIRER(v, key);
     tail.Restore();
-  } while (!(lo < v && v < hi));
+    if (lo < v && v < hi) break;
+    // Asked again from an empty field, the old value kept.
+    v = start;
+    notice.Show(RangeRefusal(lo, hi, true));
+    if (!typed) break;
+    key = ' ';
+  }
+  notice.Clear();
   INVERSE(false);
   return v;
 }
@@ -790,13 +800,26 @@ void ConditionsEditor::CoefficientEntry(int c, char key, bool precipitate) {
   char first = key;
   SINVERSE();
   const SavedTail tail(EntryX(c) + 4, ScreenY(c));
-  do {
+  StatusNotice notice;
+  bool set = false;
+  for (;;) {
     GotoXY(EntryX(c), ScreenY(c));
-    LIREN(n, first);
+    if (!LIREN(n, first)) break;  // Escape or nothing typed: the coefficient stays
     tail.Restore();
     first = ' ';
-  } while (n < 0 || n > most);
+    if (n >= 0 && n <= most) {
+      set = true;
+      break;
+    }
+    notice.Show(RangeRefusal(0, most, false));
+  }
+  tail.Restore();
+  notice.Clear();
   INVERSE(false);
+  if (!set) {
+    DrawCell(c, true);
+    return;
+  }
   const int r = p.row <= 2 ? 1 : p.row - 1;
   const integer v = p.row == 2 ? static_cast<integer>(-n) : n;
   if (precipitate)

@@ -442,7 +442,7 @@ void DefinitionScreen::AskNewConcentration() {
     INVERSE(false);
     if (PRODUIT.CC > 1) {
       MES(TML[1]);
-      if (IsNoAnswer(CAR())) PRODUIT.CC = 0;
+      if (IsNoAnswer(CARNOTF1())) PRODUIT.CC = 0;
     }
   } while (PRODUIT.CC < 0);
   MES(TML[5]);
@@ -475,7 +475,7 @@ void DefinitionScreen::EditVolume(double& volume, int y, bool burette, char key)
     if (volume > 100) {
       Bell();
       MES(TML[10]);
-      const char answer = CAR();
+      const char answer = CARNOTF1();
       // KEPT: after the beaker volume the question stays on the status line.
       if (burette) MES(TML[9]);
       if (IsNoAnswer(answer)) volume = -1;
@@ -503,7 +503,7 @@ void DefinitionScreen::EditConcentration(int p, char key) {
     if (PRODUIT.CC > 1) {
       Bell();
       MES(TML[1]);
-      if (IsNoAnswer(CAR()))
+      if (IsNoAnswer(CARNOTF1()))
         PRODUIT.CC = -1;
       else
         MES(TML[5]);

@@ -51,14 +51,20 @@ std::string FormulaPrefix(int quantity, bool spaced) {
 
 // Reads a coefficient at the cursor column x of row 24 until it is in range.
 void ReadCoefficient(double& value, int x) {
-  do {
+  StatusNotice notice;
+  for (;;) {
     SINVERSE();
     // Blanks rather than a template of six dots: the entry blanks five as it
     // starts, and the sixth would read as a decimal point after the digits.
     Put(x, 24, Blanks(6));
     GotoXY(x, 24);
+    const double old = value;
     LIRER(value, ' ');
-  } while (!(std::fabs(value) < kCoefficientLimit));
+    if (std::fabs(value) < kCoefficientLimit) break;
+    value = old;
+    notice.Show(RangeRefusal(-kCoefficientLimit, kCoefficientLimit, true));
+  }
+  notice.Clear();
   INVERSE(false);
 }
 
@@ -194,11 +200,17 @@ void FamilyDialog() {
   ClrScr();
   CADRE(20, 8, 60, 18, TMM[22]);
   Put(22, 10, TMM[23]);
-  do {
+  StatusNotice notice;
+  for (;;) {
     INVERSE(true);
     GotoXY(42, 10);
+    const integer old = NCR;
     LIREN(NCR, ' ');
-  } while (NCR < 1 || NCR > 19);
+    if (NCR >= 1 && NCR <= 19) break;
+    NCR = old;
+    notice.Show(RangeRefusal(1, 19, false));
+  }
+  notice.Clear();
   INVERSE(false);
   Put(22, 12, TMM[24]);
   Put(22, 13, TMM[25]);
@@ -223,11 +235,17 @@ void AskBufferPh() {
   Put(28, 22, "pH = ");
   // Ten characters are kept; what a longer entry runs over is put back.
   const SavedTail tail(43, 22);
-  do {
+  StatusNotice notice;
+  for (;;) {
     GotoXY(33, 22);
+    const double old = PHTAMPON;
     LIRER(PHTAMPON, ' ');
     tail.Restore();
-  } while (!(PHTAMPON > 0 && PHTAMPON < 14));
+    if (PHTAMPON > 0 && PHTAMPON < 14) break;
+    PHTAMPON = old;
+    notice.Show(RangeRefusal(0, 14, true));
+  }
+  notice.Clear();
   choice_form.buffer_asked = true;
   choice_form.key = ' ';
   INVERSE(false);

@@ -16,6 +16,7 @@
 #include "graphtools/derivative.h"
 #include "graphtools/graduation.h"
 #include "platform/bgi.h"
+#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 
@@ -23,6 +24,7 @@ namespace kx {
 namespace {
 
 constexpr int kCurves = 20;
+constexpr integer kGraphToolsHelp = 11;  // help page of the experimental graph menu
 
 bool In(int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
 
@@ -74,6 +76,7 @@ class SetupBar {
   explicit SetupBar(ETATEXP& s) : s_(s) { optmax_[4] = s.MESURES ? 3 : 7; }
 
   void Run();
+  bool NewGraphConfirmed() const;
 
  private:
   int Position(int k) const { return k <= 2 ? k : k - s_.DECALCOL; }
@@ -241,15 +244,37 @@ void SetupBar::ReadBound(char first) {
   double& hi = row <= 2 ? XMAX : right ? YMAX2 : YMAX1;
   static const int labels[5] = {0, 51, 52, 80, 81};
   const bool lower = row == 1 || row == 3;
-  for (;;) {
-    LIRERGR(static_cast<integer>(s_.NBCOL), static_cast<integer>(cell), static_cast<integer>(row),
-            TMC[labels[row]].view(), s_.VALX, first);
-    first = 0;
-    if (lower ? s_.VALX < hi && std::isfinite(hi - s_.VALX) : s_.VALX > lo && std::isfinite(s_.VALX - lo)) break;
+  // A refused bound keeps its old value and says why; the bar's keys work
+  // again at once.
+  double v = lower ? lo : hi;
+  if (LIRERGR(static_cast<integer>(s_.NBCOL), static_cast<integer>(cell), static_cast<integer>(row),
+              TMC[labels[row]].view(), v, first)) {
+    if (lower ? v < hi && std::isfinite(hi - v) : v > lo && std::isfinite(v - lo)) {
+      (lower ? lo : hi) = v;
+      s_.VALX = v;
+    } else {
+      MESGR(Cp437(lower ? "Borne refusée : le minimum doit rester inférieur au maximum"
+                        : "Borne refusée : le maximum doit rester supérieur au minimum"));
+      Write("\a");
+    }
   }
-  (lower ? lo : hi) = s_.VALX;
   Option(5, row, false);
   CH = ' ';
+}
+
+// A new graph discards the curves held: typed points and function curves
+// cannot be computed again, so the user confirms their loss first.
+bool SetupBar::NewGraphConfirmed() const {
+  if (ISUP) return true;
+  bool typed = false;
+  for (int c = 1; c <= std::clamp<int>(EXNCOURBE, 0, kCurves); ++c) typed |= XEI[1][c] == 1 || XEI[1][c] == 2;
+  if (!typed) return true;
+  MESGR(Cp437("Les courbes affichées seront effacées. Continuer ? (O/N)"));
+  for (;;) {
+    const std::string answer(1, static_cast<char>(std::toupper(static_cast<unsigned char>(CARNOTF1()))));
+    if (answer == TMC[93].str()) return true;
+    if (answer == TMC[94].str() || answer[0] == key::ESC) return false;
+  }
 }
 
 void SetupBar::Run() {
@@ -268,7 +293,11 @@ void SetupBar::Run() {
   for (;;) {
     CH = CAR();
     if (CH == key::ESC) break;
-    if (CH == key::CR) break;
+    if (CH == key::CR) {
+      if (NewGraphConfirmed()) break;
+      MESGR(TML[35]);
+      continue;
+    }
     if (CH == 'K' || CH == 'M') {
       s_.COLPREC = s_.COLCOUR;
       if (CH == 'K') {
@@ -303,6 +332,8 @@ void SetupBar::Run() {
   const char key = CH;
   PutImage(0, h, saved, COPY_PUT);
   ClearTopBar();
+  // A new graph does not carry the legend of the one it replaces.
+  if (key == key::CR && !ISUP) LEGENDE = "";
   if (opt_[6] == 2 && key == key::CR && opt_[2] != 2) {
     LITLEGENDE(TMC[76].str() + " :", LEGENDE);
   }
@@ -360,6 +391,7 @@ void GraphMenuRow(int selected) {
 }  // namespace
 
 void ExperimentalGraphMenu() {
+  IAIDE = kGraphToolsHelp;  // the menu and the tools it runs share the tools' page
   SetLineStyle(SOLID_LINE, 0, NORM_WIDTH);
   GraphMenuRow(1);
   MESGR(TMM[32]);
@@ -462,22 +494,27 @@ bool SomeOptionFits(const ETATEXP& S) {
   return x && y;
 }
 
+void DrawPointMarks(int c, int last) {
+  for (int j = 3; j <= last; ++j) {
+    if (!PointInAxes(c, j)) continue;
+    integer px = 0, py = 0;
+    PCE(XEI[j][c], YEI[j][c], px, py);
+    DESPFLEC(px, py);
+  }
+}
+
 void DESSINECOURBES() {
   CRPFLEC();
   const int held = std::clamp<int>(EXNCOURBE, 0, kCurves);
   for (int c = 1; c <= held; ++c) {
     const int n = std::clamp<int>(YEI[2][c], 0, 248);
+    // Marks beyond the axes are left out, segments cut at the frame.
     if (XEI[1][c] == 1) {
-      for (int j = 3; j <= n + 2; ++j) {
-        integer px = 0, py = 0;
-        PCE(XEI[j][c], YEI[j][c], px, py);
-        DESPFLEC(px, py);
-      }
+      DrawPointMarks(c, n + 2);
     } else {
       for (int j = 4; j <= n + 2; ++j)
         if (YE[j - 1][c] != 0 && YE[j][c] != 0)
-          DRAWLINE(XEI[j - 1][c], YEI[j - 1][c], XEI[j][c], YEI[j][c], static_cast<integer>(c),
-                   static_cast<integer>((c - 1) % 4));
+          DRAWCURVESEGMENT(c, j, static_cast<integer>(c), static_cast<integer>((c - 1) % 4));
     }
   }
   SORTIE();

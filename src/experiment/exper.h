@@ -16,6 +16,9 @@ void EXPER(bool MESURES);
 // Draws every held curve: measured points as small crosses by exclusive-or,
 // other curves as segments (none touching a point of y exactly 0).
 void DESSINECOURBES();
+// The marks of rows 3..last of measured column c, by exclusive-or of the
+// small cross (made by CRPFLEC), leaving out points beyond the axes.
+void DrawPointMarks(int c, int last);
 
 // The experimental graph's six-cell menu (leave, identify, erase, rescale,
 // rule, derivative) over the graph on the screen, until "leave" is chosen.

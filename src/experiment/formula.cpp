@@ -132,8 +132,9 @@ class Parser {
       return c;
     }
     auto tree = Expression();
-    if (error_ == 0 && At(0) != kEnd) error_ = kErrTrailing;
+    if (error_ == 0 && At(0) != kEnd) Error(kErrTrailing);
     c.error = error_;
+    c.position = error_at_;
     if (error_ == 0) c.root = std::move(tree);
     return c;
   }
@@ -144,8 +145,13 @@ class Parser {
     std::size_t i = pos_ + ahead;
     return i < t_.size() ? static_cast<unsigned char>(t_[i]) : kEnd;
   }
-  std::unique_ptr<NOEUD> Error(byte code) {
-    if (error_ == 0) error_ = code;
+  // The first error, found at index `at` of the text (the next character by default).
+  std::unique_ptr<NOEUD> Error(byte code) { return ErrorAt(code, pos_); }
+  std::unique_ptr<NOEUD> ErrorAt(byte code, std::size_t at) {
+    if (error_ == 0) {
+      error_ = code;
+      error_at_ = at;
+    }
     return nullptr;
   }
   static std::unique_ptr<NOEUD> Binary(char op, std::unique_ptr<NOEUD> l, std::unique_ptr<NOEUD> r) {
@@ -216,6 +222,7 @@ class Parser {
   }
 
   std::unique_ptr<NOEUD> Name() {
+    const std::size_t start = pos_;
     std::string name;
     while (IsLetter(At(0))) name.push_back(t_[pos_++]);
     if (name == "E") {
@@ -240,7 +247,7 @@ class Parser {
       n->op = name[0];
       return n;
     }
-    return Error(kErrUnknownName);
+    return ErrorAt(kErrUnknownName, start);
   }
 
   // A run of digits as v := 10v + digit; false when longer than 35 digits.
@@ -255,24 +262,26 @@ class Parser {
   }
 
   std::unique_ptr<NOEUD> Literal() {
+    const std::size_t start = pos_;
+    auto range_error = [&] { return ErrorAt(kErrLiteralRange, start); };
     double i = 0, f = 0, x = 0;
     int n = 0, d = 0;
-    if (!Digits(i, n)) return Error(kErrLiteralRange);
+    if (!Digits(i, n)) return range_error();
     if (At(0) == '.' && IsDigit(At(1))) {
       ++pos_;
-      if (!Digits(f, d)) return Error(kErrLiteralRange);
+      if (!Digits(f, d)) return range_error();
     }
     if (At(0) == 'E' && (IsDigit(At(1)) || (At(1) == '-' && IsDigit(At(2))))) {
       ++pos_;
       bool negative = At(0) == '-';
       if (negative) ++pos_;
-      if (!Digits(x, n)) return Error(kErrLiteralRange);
+      if (!Digits(x, n)) return range_error();
       if (negative) x = -x;
     }
     // No powers of ten here can leave the bound: their errors are not the user's.
     EvalContext scratch;
-    if (std::fabs(x) >= 37) return Error(kErrLiteralRange);
-    if (x > 0 && i >= guarded::IPOW(10, static_cast<int>(37 - x), scratch)) return Error(kErrLiteralRange);
+    if (std::fabs(x) >= 37) return range_error();
+    if (x > 0 && i >= guarded::IPOW(10, static_cast<int>(37 - x), scratch)) return range_error();
     auto node = Node(NodeKind::Constant);
     node->value = (i + f / guarded::IPOW(10, d, scratch)) * guarded::IPOW(10, static_cast<int>(x), scratch);
     return node;
@@ -281,6 +290,7 @@ class Parser {
   std::string t_;
   std::size_t pos_ = 0;  // index of the next character to read
   byte error_ = 0;
+  std::size_t error_at_ = 0;  // index in the text of the first error
   double e_value_;
 };
 
@@ -310,12 +320,39 @@ std::string NormaliseFormula(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (c == ' ') continue;
+    if (c == ',') c = '.';  // the decimal comma
     out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
   }
   return out;
 }
 
-Compilation CompileFormula(std::string_view text) { return Parser(NormaliseFormula(text)).Run(); }
+Compilation CompileFormula(std::string_view text) {
+  Compilation c = Parser(NormaliseFormula(text)).Run();
+  if (c.error == 0) return c;
+  // Back from the text without its blanks to the text as typed.
+  text = text.substr(0, 80);
+  std::size_t seen = 0, i = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] == ' ') continue;
+    if (seen == c.position) break;
+    ++seen;
+  }
+  c.position = i;
+  return c;
+}
+
+std::string FormulaError(byte code) {
+  switch (code) {
+    case kErrNoParenAfterFunction: return "parenthèse ( attendue après le nom de la fonction";
+    case kErrNoClosingParen: return "parenthèse ) manquante";
+    case kErrUnknownName: return "fonction ou nom inconnu";
+    case kErrNoOperand: return "nombre, variable ou ( attendu";
+    case kErrTrailing: return "opérateur ou fin de formule attendu";
+    case kErrEmpty: return "formule vide";
+    case kErrLiteralRange: return "nombre trop grand (1E37 au plus)";
+    default: return "erreur de syntaxe";
+  }
+}
 
 bool CheckVariableList(std::string_view list, std::string& vars) {
   std::string kept;

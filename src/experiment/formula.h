@@ -8,7 +8,8 @@
 // (left-associative, binding tighter than a sign: -X^2 is -(X^2)); a sign
 // only at the start of an expression; no implicit multiplication; the
 // functions ABS LOG EXP LN SQR SQRT, the constant E, one-letter variables;
-// number literals digits[.digits][E[-]digits] below 1E37.
+// number literals digits[.digits][E[-]digits] below 1E37, with a point or a
+// decimal comma.
 #pragma once
 
 #include <functional>
@@ -67,13 +68,18 @@ struct EvalContext {
 struct Compilation {
   std::unique_ptr<NOEUD> root;  // null when error != 0
   byte error = 0;               // syntax error code, 0 when the text compiled
+  std::size_t position = 0;     // with an error: index in the typed text where it was found
 };
 
 // The text as the compiler reads it: at most its first 80 characters, a..z
 // in capitals, spaces removed.
 std::string NormaliseFormula(std::string_view text);
-// Compiles a text; any text compiles or is refused with a code 1..7.
+// Compiles a text; any text compiles or is refused with a code 1..7 and
+// the position of the fault.
 Compilation CompileFormula(std::string_view text);
+// What a syntax error code means, in French (UTF-8, for the message bar
+// through Cp437()).
+std::string FormulaError(byte code);
 // A variable list is valid when, repeated characters dropped (the last of
 // each kept, capitals and small letters distinct) and in capitals, it holds
 // at most four letters, none of them E. vars receives it in that form.

@@ -21,9 +21,9 @@ constexpr int kFormulaChars = 80;
 constexpr int kColumns = 20;
 constexpr int kRows = 250;
 
-bool FormulaChar(char c) {
-  return c == '(' || c == ')' || c == '*' || c == '+' || c == '-' || c == '.' || c == '/' || c == '^' ||
-         (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+bool FormulaChar(unsigned char c) {
+  return c == ' ' || c == ',' || c == '(' || c == ')' || c == '*' || c == '+' || c == '-' || c == '.' || c == '/' ||
+         c == '^' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // World units of a physical value on an axis lo..hi, held to the plot square.
@@ -38,7 +38,7 @@ integer WorldUnits(double v, double lo, double hi) {
 char OutOfAxis() {
   MESGR(TML[50]);
   Write("\a\a");
-  char key = CAR();
+  char key = CARNOTF1();
   MESGR(TML[49]);
   return key;
 }
@@ -73,44 +73,32 @@ void ReadInterval(double& xmin, double& xmax) {
 
 }  // namespace
 
-STRING ReadFormulaLine(double xmin, double xmax, EvalContext& ctx) {
+STRING ReadFormulaLine(double xmin, double xmax, EvalContext& ctx, std::string_view start, std::size_t cursor) {
   const int h = TextHeight("M") + 5;
   const int w = TextWidth("M");
-  MESGR(TML[47]);
+  // A fresh line says what to type; a line given back keeps its refusal.
+  if (start.empty() && cursor == std::string_view::npos) MESGR(TML[47]);
   ECROPTION(1, 1, 0, true, true, TML[46] + std::string(18, ' '));
   ECROPTION(4, 4, 0, true, true, TRAITE(xmin, 5) + " < x < " + TRAITE(xmax, 5));
-  ECROPTION(1, 1, 1, true, false, "    " + std::string(75, '.'));
+  ECROPTION(1, 1, 1, true, false, "");
   SetTextJustify(CENTER_TEXT, CENTER_TEXT);
   const int x0 = MAXX / 2 - 35 * w;
   const int y0 = 3 * h / 2;
   SetColor(COULEUR[5]);
   OutTextXY(x0 - 3 * w, y0, "y =");
-  MoveTo(x0, y0);
-  int x = x0;
-  std::string text;
-  for (;;) {
-    CH = ReadKey();
-    // KEPT: the 0 byte of an extended key is dropped and its scan code read
-    // as a character, so the up arrow types an H.
-    if (CH == 0) continue;
-    if (CH == key::CR || CH == key::ESC) break;
-    if (FormulaChar(CH)) {
-      text.push_back(CH);
-      SetFillStyle(SOLID_FILL, COULEUR[1]);
-      Bar(x - 3, h, x + 2 * w, 2 * h);
-      SetColor(COULEUR[5]);
-      OutTextXY(x, y0, std::string_view(&CH, 1));
-      x += w;
-      if (static_cast<int>(text.size()) >= kFormulaChars) break;
-    } else if (CH == key::BS && !text.empty()) {
-      x -= w;
-      SetFillStyle(SOLID_FILL, COULEUR[1]);
-      Bar(x - 3, h, x + w, 2 * h);
-      text.pop_back();
-    }
-  }
+  TextLine line;
+  line.x1 = x0 - 4;
+  line.y1 = h + 1;
+  line.x2 = MAXX - 1;
+  line.y2 = 2 * h - 1;
+  line.ink = COULEUR[5];
+  line.paper = COULEUR[1];
+  line.max_chars = kFormulaChars;
+  line.takes = FormulaChar;
+  std::string text(start.substr(0, kFormulaChars));
+  const bool entered = EditTextLine(line, text, cursor);
   SetColor(COULEUR[1]);
-  if (CH == key::ESC) {
+  if (!entered) {
     ctx.abandoned = true;
     return STRING();
   }
@@ -124,27 +112,47 @@ void COMPILE(std::string_view varlist, FONCTION& f, EvalContext& ctx, double xmi
     ctx.retry = true;
     return;
   }
+  // A refused formula comes back for editing, the cursor at its fault and
+  // the reason on the message bar.
+  std::string text;
+  std::size_t cursor = std::string::npos;
   for (;;) {
-    const STRING text = ReadFormulaLine(xmin, xmax, ctx);
+    const STRING typed = ReadFormulaLine(xmin, xmax, ctx, text, cursor);
     ctx.error = 0;
-    Compilation c = CompileFormula(text);
-    // KEPT: Escape gives an empty text, refused like any other with TMM[40]
-    // and a key before COMPILE returns.
-    if (c.error != 0) {
-      MESGR(TMM[40]);
-      CAR();
-    } else {
-      const std::string used = UsedVariables(*c.root);
-      if (used.find_first_not_of(vars) == std::string::npos) {
-        f.RACINE = std::move(c.root);
-        f.VARS = vars;
-        f.TEXTE = text;
-        return;
-      }
-      MESGR(TML[48]);
-      CAR();
-    }
     if (ctx.abandoned) return;
+    text = typed.str();
+    Compilation c = CompileFormula(text);
+    if (c.error != 0) {
+      cursor = c.position;
+      std::string where;
+      if (c.position < text.size())
+        where = " (caractère " + std::to_string(c.position + 1) + " : « " + ToUtf8(text.substr(c.position, 1)) +
+                " »)";
+      else if (c.error != kErrEmpty)
+        where = " (en fin de formule)";
+      MESGR(Cp437("Formule incorrecte : " + FormulaError(c.error) + where));
+      Write("\a");
+      continue;
+    }
+    const std::string used = UsedVariables(*c.root);
+    const std::size_t bad = used.find_first_not_of(vars);
+    if (bad == std::string::npos) {
+      f.RACINE = std::move(c.root);
+      f.VARS = vars;
+      f.TEXTE = text;
+      return;
+    }
+    // The cursor at the first use of a letter that is not a variable.
+    cursor = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(text[i])) == used[bad] &&
+          (i == 0 || !std::isalpha(static_cast<unsigned char>(text[i - 1]))) &&
+          (i + 1 == text.size() || !std::isalpha(static_cast<unsigned char>(text[i + 1])))) {
+        cursor = i;
+        break;
+      }
+    MESGR(TML[48]);
+    Write("\a");
   }
 }
 
@@ -162,12 +170,21 @@ void TRACEFONCTIONS(ETATEXP& S) {
   EvalContext ctx;
   Image strip;
   GetImage(0, 0, GetMaxX(), 2 * h, strip);
+  // The codes this setup chose hold for every curve of the call, also after
+  // one is abandoned; only when none is kept do the graph's codes return.
+  const Tab<byte, 1, 3> setup_codes = {CHCOURBE[1], CHCOURBE[2], CHCOURBE[3]};
+  bool kept_any = false;
+  auto leave = [&] {
+    if (!kept_any && EXNCOURBE >= 1)
+      for (int k = 1; k <= 3; ++k) CHCOURBE[k] = static_cast<byte>(S.CHSAUVE[k]);
+  };
   for (;;) {
     // The store has 20 columns; a 21st curve has nowhere to go.
     if (EXNCOURBE >= kColumns) {
       MESGR(Cp437("Plus de place pour une nouvelle courbe : 20 courbes au plus (une touche)"));
-      CAR();
+      CARNOTF1();
       MESGR(LEGENDE);
+      leave();
       return;
     }
     const int n = EXNCOURBE + 1;
@@ -189,6 +206,7 @@ void TRACEFONCTIONS(ETATEXP& S) {
     bool kept = false;
     if (!ctx.abandoned && f.RACINE) {
       S.LIGNE = 2;
+      TYPECOURBE[n] = CHCOURBE[1];  // the axis its segments are cut to
       // A key left from the dialogs must not read as an Escape here.
       CH = 0;
       const bool stopped = SampleFunction(
@@ -203,8 +221,7 @@ void TRACEFONCTIONS(ETATEXP& S) {
             // KEPT: no segment leaves a point of value exactly 0 (the store
             // marks missing values by 0), but one may end on it; and the
             // style is n mod 4 here while redraws of the graph use (n - 1) mod 4.
-            if (r > 3 && YE[r - 1][n] != 0)
-              DRAWLINE(XEI[r - 1][n], YEI[r - 1][n], XEI[r][n], YEI[r][n], id, static_cast<integer>(n % 4));
+            if (r > 3 && YE[r - 1][n] != 0) DRAWCURVESEGMENT(n, r, id, static_cast<integer>(n % 4));
           },
           [&] {
             if (KeyPressed()) CH = CAR();
@@ -215,6 +232,7 @@ void TRACEFONCTIONS(ETATEXP& S) {
     }
 
     if (kept) {
+      kept_any = true;
       ++EXNCOURBE;
       NBCOURBE = 1;
       TYPECOURBE[n] = CHCOURBE[1];
@@ -225,15 +243,17 @@ void TRACEFONCTIONS(ETATEXP& S) {
     } else {
       // Segments already drawn stay on the screen.
       TYPECOURBE[n] = 0;
-      if (EXNCOURBE >= 1)
-        for (int k = 1; k <= 3; ++k) CHCOURBE[k] = static_cast<byte>(S.CHSAUVE[k]);
+      CHCOURBE = setup_codes;
       ClearCurveColumn(n);
     }
 
     MESGR(Cp437("Tracer un nouveau graphe dans le même système d'axes ? (O/N)"));
-    CH = static_cast<char>(std::toupper(static_cast<unsigned char>(CAR())));
+    CH = static_cast<char>(std::toupper(static_cast<unsigned char>(CARNOTF1())));
     MESGR(LEGENDE);
-    if (CH != 'O') return;
+    if (CH != 'O') {
+      leave();
+      return;
+    }
   }
 }
 

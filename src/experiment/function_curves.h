@@ -12,16 +12,19 @@
 namespace kx {
 
 // Reads a formula on the two top rows of the graphics screen (the interval
-// xmin < x < xmax shown beside its heading): keys until Enter, Escape or 80
-// characters; Escape gives an empty text and sets ctx.abandoned. CH is left
-// at the last key read.
-STRING ReadFormulaLine(double xmin, double xmax, EvalContext& ctx);
+// xmin < x < xmax shown beside its heading), edited from `start` with the
+// cursor at `cursor`, at most 80 characters, until Enter or Escape; Escape
+// gives an empty text and sets ctx.abandoned. CH is left at the last key read.
+STRING ReadFormulaLine(double xmin, double xmax, EvalContext& ctx, std::string_view start = {},
+                       std::size_t cursor = std::string_view::npos);
 
 // Checks the variable list (TMM[39] and ctx.retry when it is invalid), then
 // reads formulas until one compiles with only those variables or the user
-// leaves with Escape; a refused formula shows TMM[40] (syntax) or TML[48]
-// (other variables) and waits for a key. On success f holds the tree, the
-// list in capitals and the text typed; otherwise f is left as it was.
+// leaves with Escape (quietly). A refused formula is given back for editing
+// with the cursor at its fault and the reason on the message bar: the
+// syntax error and its position, or TML[48] for other variables. On success
+// f holds the tree, the list in capitals and the text typed; otherwise f is
+// left as it was.
 void COMPILE(std::string_view varlist, FONCTION& f, EvalContext& ctx, double xmin, double xmax);
 
 // The value of f at x (see ValueAt); with no variable in f, TMM[39] on the

@@ -11,6 +11,7 @@
 #include "graphtools/curve_tools.h"
 #include "platform/bgi.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 
 namespace kx {
@@ -59,13 +60,16 @@ class Panel {
   void Toggle(int row) {
     integer px = 0, py = 0;
     PCE(XEI[row][n_], YEI[row][n_], px, py);
-    DESFLEC(px, py);
+    DESPFLEC(px, py);
     shown_[row] = !shown_[row];
   }
   void Erase(int row) {
     if (shown_[row]) Toggle(row);
   }
   void Edit(char first);
+  static std::string Full() {
+    return Cp437("Courbe pleine : " + std::to_string(kMaxPoints) + " points au plus ; le dernier reste tel quel");
+  }
   void Delete();
   bool AskKeep();
   void Discard();
@@ -74,27 +78,52 @@ class Panel {
   ETATEXP& s_;
   const int n_;
   int field_ = 1;
+  bool full_ = false;  // Right was refused on the last point: typing would overwrite it
+  BarNotice notice_;
   Tab<bool, 1, kLastRow> shown_{};
 };
 
+// The reason a typed coordinate is refused: the bounds of its axis.
+std::string OutOfAxis(char axis, double lo, double hi) {
+  return Cp437(std::string("Valeur hors des bornes de l'axe ") + axis + " : de " + ShortNumber(lo) + " à " +
+               ShortNumber(hi));
+}
+
 void Panel::Edit(char first) {
   const int row = s_.LIGNE;
-  Erase(row);
+  // A refused value leaves the point, its mark and the field as they were,
+  // and the panel's keys work again at once.
   if (field_ == 1) {
-    do {
-      LIRERGR(5, 3, 1, s_.LABELX.view(), s_.VALX, first);
-      first = 0;
-    } while (!(XMIN <= s_.VALX && s_.VALX <= XMAX));
+    double v = s_.VALX;
+    if (!LIRERGR(5, 3, 1, s_.LABELX.view(), v, first)) {
+      Cell(1, false);
+      return;
+    }
+    if (!(XMIN <= v && v <= XMAX)) {
+      Cell(1, false);
+      notice_.Show(OutOfAxis('x', XMIN, XMAX));
+      return;
+    }
+    Erase(row);
+    s_.VALX = v;
     Cell(1, true);
     Cell(2, false);
     field_ = 2;
     PLACEPOINT(s_);
     return;
   }
-  do {
-    LIRERGR(5, 3, 2, s_.LABELY.view(), s_.VALY, first);
-    first = 0;
-  } while (!(s_.YMINA <= s_.VALY && s_.VALY <= s_.YMAXA));
+  double v = s_.VALY;
+  if (!LIRERGR(5, 3, 2, s_.LABELY.view(), v, first)) {
+    Cell(2, false);
+    return;
+  }
+  if (!(s_.YMINA <= v && v <= s_.YMAXA)) {
+    Cell(2, false);
+    notice_.Show(OutOfAxis('y', s_.YMINA, s_.YMAXA));
+    return;
+  }
+  Erase(row);
+  s_.VALY = v;
   Cell(2, false);
   PLACEPOINT(s_);
   // A point typed at (0, 0) reads as the end of the curve and gets no mark.
@@ -140,7 +169,9 @@ void Panel::Run() {
   const int h = TextHeight("M") + 5;
   const int left = static_cast<int>(std::trunc(GetMaxX() / 5.0));
   const int right = static_cast<int>(std::trunc(4.0 * GetMaxX() / 5));
-  CREFLEC();
+  // The mark of a point is the small cross everywhere (the graph's redraws
+  // and erasures draw that one), so that erasing it leaves nothing.
+  CRPFLEC();
   SetFillStyle(SOLID_FILL, COULEUR[5]);
   Bar(0, 0, MAXX, h);
   Image saved;
@@ -162,10 +193,13 @@ void Panel::Run() {
   char key = 0;
   for (;;) {
     key = CAR();
+    // A refusal on the bar stays until the next key.
+    if (key != ';') notice_.Clear();
     if (key == key::ESC || (key == key::CR && field_ == 3)) break;
     const int old = field_;
     switch (key) {
       case 'K':
+        full_ = false;
         if (s_.LIGNE > 3) {
           --s_.LIGNE;
           LITPOINT(s_);
@@ -174,18 +208,24 @@ void Panel::Run() {
         }
         break;
       case 'M':
-        // The last row has no row after it: refused like an empty one.
         if (!Empty(s_.LIGNE, n_) && s_.LIGNE < kLastRow) {
           ++s_.LIGNE;
           LITPOINT(s_);
           field_ = 1;
           Redraw();
+        } else if (!Empty(s_.LIGNE, n_)) {
+          // The last row has no row after it: the values typed next would
+          // overwrite the last point, so they are refused until a field or
+          // a point is chosen again.
+          full_ = true;
+          notice_.Show(Full());
         } else {
           Write("\a");
         }
         break;
       case 'P':
       case 'H':
+        full_ = false;
         field_ = key == 'P' ? field_ % 3 + 1 : (field_ + 1) % 3 + 1;
         Cell(old, true);
         Cell(field_, false);
@@ -196,13 +236,19 @@ void Panel::Run() {
         break;  // F1: CAR has shown the help; it starts no entry
       case key::BS:
       case 'S':
+        full_ = false;
         Delete();
         break;
       default:
+        if (full_) {
+          notice_.Show(Full());
+          break;
+        }
         Edit(key);
         break;
     }
   }
+  notice_.Clear();
 
   if (key == key::ESC && !AskKeep())
     Discard();

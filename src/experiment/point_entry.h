@@ -1,6 +1,7 @@
 // Keyboard entry of one curve of measured points on the experimental graph:
 // a small panel at the top of the graphics screen, one point at a time, each
-// confirmed point shown as a large cross drawn by exclusive-or.
+// confirmed point shown as the small cross drawn by exclusive-or, the mark
+// of measured points everywhere.
 #pragma once
 
 #include "experiment/etatexp.h"

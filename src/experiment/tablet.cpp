@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "experiment/exper.h"
 #include "experiment/point_entry.h"
 #include "frame/state.h"
 #include "frame/textui.h"
@@ -494,6 +495,17 @@ void ACQUISITION(ETATEXP& S) {
   if (abandon) {
     Abandon(S, S.LIGNE);
   } else {
+    // The points keep the mark of every other measured curve, the small
+    // cross, so that editing them at the keyboard or erasing the curve
+    // later takes off exactly what is drawn.
+    for (int r = 3; r <= S.LIGNE; ++r) ToggleMark(r, n);
+    // Making a cross draws in the top-left corner, where the first cell is.
+    Image corner;
+    GetImage(0, 0, 10, 6, corner);
+    SORTIE();
+    CRPFLEC();
+    PutImage(0, 0, corner, COPY_PUT);
+    DrawPointMarks(n, S.LIGNE);
     MESGR(TML[45]);
     for (;;) {
       const std::string answer(1, static_cast<char>(std::toupper(static_cast<unsigned char>(CAR()))));

@@ -185,7 +185,7 @@ bool ECRITARCHIVE(std::string_view dir, std::string_view titre, long* numero) {
     }
     MESGR(TML[38]);
     const char yes = TMC[93].empty() ? 'O' : TMC[93][1];
-    const bool create = std::toupper(static_cast<unsigned char>(CAR())) == static_cast<unsigned char>(yes);
+    const bool create = std::toupper(static_cast<unsigned char>(CARNOTF1())) == static_cast<unsigned char>(yes);
     MESGR(LEGENDE);
     if (!create) return false;
     created = true;

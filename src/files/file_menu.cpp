@@ -73,34 +73,27 @@ void TypeDirectory(ETATFICH& e, char first) {
   ECROPTION(6, 3, o, true, false, "");
   const int x = static_cast<int>(std::trunc(GetMaxX() / 3.0)) + 2 * e.W;
   const int y = static_cast<int>(std::trunc((o + 0.5) * e.H));
+  SetColor(COULEUR[5]);
+  SetTextJustify(LEFT_TEXT, CENTER_TEXT);
+  OutTextXY(x, y, kDrives[o]);
+  // Edited at a cursor after the drive; the characters of a DOS path, in
+  // capitals once typed (';' is none of them).
+  TextLine line;
+  line.x1 = x + TextWidth(kDrives[o]) - 2;
+  line.y1 = o * e.H + 1;
+  line.x2 = 3 * (GetMaxX() / 6) - 1;
+  line.y2 = (o + 1) * e.H - 1;
+  line.ink = COULEUR[5];
+  line.paper = COULEUR[2];
+  line.max_chars = 37;
+  line.takes = [](unsigned char c) { return c != ';' && ((c >= 48 && c <= 95) || (c >= 'a' && c <= 'z')); };
   std::string text;
-  auto draw = [&] {
-    ECROPTION(6, 3, o, true, false, "");
-    SetColor(COULEUR[5]);
-    SetTextJustify(LEFT_TEXT, CENTER_TEXT);
-    OutTextXY(x, y, std::string(kDrives[o]) + text);
-    SetColor(COULEUR[1]);
-  };
-  char k = first;
-  for (;;) {
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(k)));
-    if (c == key::CR) break;
-    if (c == key::ESC) {
-      text.clear();
-      break;
-    }
-    if (c == key::BS) {
-      if (!text.empty()) text.pop_back();
-    } else if (c == ';') {
-      // F1: CAR has shown the help; nothing is typed (nor is ';' a name's).
-    } else if (static_cast<unsigned char>(c) >= 48 && static_cast<unsigned char>(c) <= 95 && text.size() < 37) {
-      text += c;
-    }
-    draw();
-    k = CAR();
-  }
+  if (line.takes(static_cast<unsigned char>(first))) text.push_back(first);
+  if (!EditTextLine(line, text)) text.clear();
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   e.REPERTOIRE[o] = text;
   SetTextJustify(LEFT_TEXT, TOP_TEXT);
+  SetColor(COULEUR[1]);
   Option(e, 3, o, false);
 }
 
@@ -121,24 +114,27 @@ bool Dialog(ETATFICH& e, bool menu) {
   Options(e, 3, 3);
   MESGR(TML[35]);
   while (g != 4) {
-    const char k = CAR();
+    // The arrows are extended keys only: a directory typed in the drive's
+    // cell may begin with H, K, M or P.
+    const KeyRead kr = CARX();
+    const char k = kr.extended ? 0 : kr.code;
     if (k == key::ESC) return false;
-    if (k == key::CR || k == 77) {
+    if (k == key::CR || kr.Is(scan::RIGHT)) {
       Heading(g, true);
       ++g;
       Heading(g, false);
       if (g == 3) MESGR(TML[36]);
       if (g == 4) MESGR(e.OPT[1] == 2 ? TML[37].str() : SavePrompt(e.OPT[2] == 1));
-    } else if (k == 72 || k == 80) {
+    } else if (kr.Is(scan::UP) || kr.Is(scan::DOWN)) {
       const int count = g == 3 ? 3 : 2;
       Option(e, g, e.OPT[g], true);
-      int next = Wrap(e.OPT[g] + (k == 72 ? -1 : 1), 1, count);
+      int next = Wrap(e.OPT[g] + (kr.Is(scan::UP) ? -1 : 1), 1, count);
       // Nothing held: there is nothing to save.
       if (g == 1 && EXNCOURBE == 0) next = 2;
       e.OPT[g] = static_cast<integer>(next);
       Option(e, g, e.OPT[g], false);
-    } else if (g == 3 && k != ';') {
-      // F1 (';' from CAR, the help shown) starts no directory.
+    } else if (g == 3 && !kr.extended && k != ';') {
+      // An extended key, F1 among them (the help shown), starts no directory.
       TypeDirectory(e, k);
     }
   }
@@ -155,44 +151,26 @@ bool TypeName(ETATFICH& e) {
   ECROPTION(2, 2, 1, true, false, "");
   const int x0 = e.ARCHIVE ? static_cast<int>(std::trunc(GetMaxX() / 2.0)) + e.W
                            : static_cast<int>(std::trunc(2.0 * GetMaxX() / 3));
-  const int y0 = static_cast<int>(std::trunc(1.5 * e.H));
-  SetTextJustify(LEFT_TEXT, CENTER_TEXT);
-  SetColor(COULEUR[5]);
-  OutTextXY(x0, y0, e.ARCHIVE ? std::string(40, '.') : std::string("--------.ASF"));
+  // Edited at a cursor, over the template of what may be typed; a title
+  // takes accented letters, a file name only what a host name may hold,
+  // in the capitals it is written with.
+  TextLine line;
+  line.x1 = x0 - 2;
+  line.y1 = e.H + 1;
+  line.x2 = GetMaxX() - 1;
+  line.y2 = 2 * e.H - 1;
+  line.ink = COULEUR[5];
+  line.paper = COULEUR[2];
+  line.max_chars = e.ARCHIVE ? 40 : 8;
+  line.takes = e.ARCHIVE ? IsPrintableCp437 : [](unsigned char c) { return AsfNameCharacter(static_cast<char>(c)); };
+  line.capitals = !e.ARCHIVE;
+  const std::string dots(40, '.');
+  line.backdrop = e.ARCHIVE ? std::string_view(dots) : std::string_view("--------.ASF");
   std::string text;
-  for (;;) {
-    const char c = ReadKey();
-    if (c == key::CR) break;
-    if (c == key::ESC) {
-      SetTextJustify(LEFT_TEXT, TOP_TEXT);
-      SetColor(COULEUR[1]);
-      return false;
-    }
-    const int limit = e.ARCHIVE ? 40 : 8;
-    if (c == key::BS) {
-      if (!text.empty()) {
-        text.pop_back();
-        const int cx = x0 + static_cast<int>(text.size()) * e.W;
-        SetFillStyle(SOLID_FILL, COULEUR[2]);
-        Bar(cx, e.H + 1, cx + e.W - 1, 2 * e.H - 1);
-        SetColor(COULEUR[5]);
-        OutTextXY(cx, y0, e.ARCHIVE ? "." : (text.size() < 8 ? "-" : std::string(1, ".ASF"[text.size() - 8])));
-      }
-    } else if (c == 0) {
-      ReadKey();  // an extended key types nothing
-    } else if (static_cast<unsigned char>(c) >= 32 && static_cast<unsigned char>(c) <= 122 &&
-               static_cast<int>(text.size()) < limit && (e.ARCHIVE || AsfNameCharacter(c))) {
-      const char shown = e.ARCHIVE ? c : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      const int cx = x0 + static_cast<int>(text.size()) * e.W;
-      SetFillStyle(SOLID_FILL, COULEUR[1]);
-      Bar(cx, e.H + 1, cx + e.W - 1, 2 * e.H - 1);
-      SetColor(COULEUR[5]);
-      OutTextXY(cx, y0, std::string(1, shown));
-      text += shown;
-    }
-  }
+  const bool entered = EditTextLine(line, text);
   SetTextJustify(LEFT_TEXT, TOP_TEXT);
   SetColor(COULEUR[1]);
+  if (!entered) return false;
   e.NOMF = text;
   return true;
 }
@@ -278,7 +256,9 @@ bool Choice(ETATFICH& e) {
     MESGR(TML[37]);
   }
   for (;;) {
-    const char k = CAR();
+    // The arrows act as extended keys only, never as the letters of their scan codes.
+    const KeyRead kr = CARX();
+    const char k = kr.extended || kr.code == key::CR || kr.code == key::ESC ? kr.code : 0;
     if (k == key::ESC) {
       RestoreRows(e);
       return false;
@@ -329,7 +309,9 @@ bool PairDialog(ETATFICH& e, int ga, int gb, int count) {
   Options(e, gb, count);
   MESGR(TML[35]);
   for (;;) {
-    const char k = CAR();
+    // The arrows act as extended keys only, never as the letters of their scan codes.
+    const KeyRead kr = CARX();
+    const char k = kr.extended || kr.code == key::CR || kr.code == key::ESC ? kr.code : 0;
     if (k == key::ESC) {
       RestoreRows(e);
       return false;

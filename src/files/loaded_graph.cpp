@@ -12,23 +12,19 @@ namespace kx {
 namespace {
 
 // The curves as they were drawn when they were made, which the records tell
-// by the origin word: measured points carry the entry's cross (the one the
-// keyboard and the tablet draw), function curves the style their tracing
-// gives column c (c mod 4), every other curve the style of a set drawn from
-// column 1 ((c - 1) mod 4).
+// by the origin word: measured points carry the entry's cross, function
+// curves the style their tracing gives column c (c mod 4), every other curve
+// the style of a set drawn from column 1 ((c - 1) mod 4). As on the screen,
+// marks beyond the axes are left out and segments cut at the frame.
 void DrawCurvesAsMade() {
   const int held = std::clamp<int>(EXNCOURBE, 0, 20);
-  CREFLEC();
+  CRPFLEC();
   for (int c = 1; c <= held; ++c) {
     const int n = std::clamp<int>(YEI[2][c], 0, 248);
     // The pattern starts as on a curve drawn first, whatever was drawn since.
     ETAPOINT[c] = 0;
     if (XEI[1][c] == 1) {
-      for (int j = 3; j <= n + 2; ++j) {
-        integer px = 0, py = 0;
-        PCE(XEI[j][c], YEI[j][c], px, py);
-        DESFLEC(px, py);
-      }
+      DrawPointMarks(c, n + 2);
       continue;
     }
     const bool function = XEI[1][c] == 2, simulated = XEI[1][c] == 0;
@@ -37,7 +33,7 @@ void DrawCurvesAsMade() {
       // The sweep joins every point; a tracing never leaves a point of value
       // 0 but may end on one; other curves touch none.
       const bool joined = simulated || (YE[j - 1][c] != 0 && (function || YE[j][c] != 0));
-      if (joined) DRAWLINE(XEI[j - 1][c], YEI[j - 1][c], XEI[j][c], YEI[j][c], static_cast<integer>(c), style);
+      if (joined) DRAWCURVESEGMENT(c, j, static_cast<integer>(c), style);
     }
   }
   SORTIE();

@@ -37,32 +37,6 @@ std::string Fix(double y, int w, int d) {
 }
 
 bool IsIntChar(char c) { return c == '+' || c == '-' || (c >= '0' && c <= '9'); }
-bool IsRealChar(char c) { return IsIntChar(c) || c == '.' || c == 'E' || c == 'e'; }
-
-integer IntValue(const std::string& buf) {
-  if (buf.empty()) return 0;
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(buf.c_str(), &end, 10);
-  if (*end != '\0' || errno == ERANGE) return 0;
-  if (buf[0] != '+' && buf[0] != '-' && (buf[0] < '0' || buf[0] > '9')) return 0;
-  // KEPT: a value outside the 16-bit range keeps its low 16 bits.
-  return Wrap16(v);
-}
-
-double RealValue(const std::string& buf) {
-  if (buf.empty()) return 0;
-  char* end = nullptr;
-  errno = 0;
-  double v = std::strtod(buf.c_str(), &end);
-  if (*end != '\0' || errno == ERANGE || !std::isfinite(v)) return 0;
-  return v;
-}
-
-void ShowKey(char c) {
-  // Only characters are echoed; the line-end and extended-key bytes are not.
-  if (static_cast<unsigned char>(c) >= 32) WriteChar(c);
-}
 
 }  // namespace
 
@@ -100,6 +74,24 @@ char CAR() {
   return c;
 }
 
+char CARNOTF1() {
+  for (;;) {
+    const KeyRead k = CARX();
+    if (!k.Is(scan::F1) && !k.Is(scan::SHIFT_F1)) return k.code;
+  }
+}
+
+KeyRead CARX() {
+  KeyRead k;
+  k.code = ReadKey();
+  if (k.code == 0 && KeyPressed()) {
+    k.code = ReadKey();
+    k.extended = true;
+  }
+  if (k.Is(scan::F1) || k.Is(scan::SHIFT_F1)) AIDE();
+  return k;
+}
+
 namespace {
 
 // The columns an entry has written from its start, so that clearing the field
@@ -131,114 +123,218 @@ class EntryField {
 
 }  // namespace
 
-void LIREN(integer& n, char first) {
-  EntryField field;
-  field.Blank(5);
-  std::string buf;
-  auto keep = [&](char c) {
-    if (buf.size() < 6) buf.push_back(c);
-  };
-  if (static_cast<unsigned char>(first) > ' ') {
-    keep(first);
-    WriteChar(first);
-    field.Note();
-  }
-  for (;;) {
-    char c = ReadKey();
-    if (c == 0) {
-      char s = ReadKey();
-      if (s == ';' || s == 'T') AIDE();
-      continue;
-    }
-    if (IsIntChar(c) || c == key::CR) {
-      if (IsIntChar(c)) {
-        keep(c);
-        WriteChar(c);
-        field.Note();
+namespace {
+
+// One number typed in place at the cursor: keys that cannot be part of the
+// number ring the bell and are dropped, Backspace takes back the last one,
+// and the value changes only when the whole text reads as a number; a text
+// that does not is refused on the status line and typed again.
+class TextNumberEntry {
+ public:
+  TextNumberEntry(std::size_t cap, bool (*allowed)(char)) : cap_(cap), allowed_(allowed) {}
+
+  // True when accept() took the text; false when the entry ended without one.
+  template <class Accept>
+  bool Run(char first, Accept accept) {
+    field_.Blank(5);
+    if (allowed_(first)) Add(first);
+    for (;;) {
+      const char c = ReadKey();
+      if (c == 0) {
+        if (HelpInEntry()) continue;
+        // A typed value ends at an extended key, whose scan code stays queued
+        // for the caller; on an empty field it is ignored, except after a
+        // refusal, where it leaves the entry (the caller's keys work again).
+        if (!buf_.empty()) return Finish(accept, true);
+        if (refused_) return false;
+        if (KeyPressed()) ReadKey();
+        continue;
       }
-      char last = c;
-      while (IsIntChar(last)) {
-        last = ReadKey();
-        if (last == 0 && HelpInEntry()) {
-          last = '0';  // the entry goes on with what was typed
-          continue;
+      if (c == key::CR) {
+        if (buf_.empty()) return Done(false);
+        if (Finish(accept, false)) return true;
+        continue;
+      }
+      if (c == key::ESC) {
+        field_.Blank(5);
+        return Done(false);
+      }
+      if (c == key::BS) {
+        if (!buf_.empty()) {
+          buf_.pop_back();
+          Redraw();
         }
-        ShowKey(last);
-        field.Note();
-        if (IsIntChar(last)) keep(last);
+        continue;
       }
-      if (last == key::CR || last == 0) {
-        // After the 0 byte of an extended key its scan code stays queued:
-        // the caller reads it as the key that ended the entry.
-        n = IntValue(buf);
-        return;
+      if (allowed_(c) && buf_.size() < cap_) {
+        Add(c);
+        continue;
       }
-      field.Blank(6);
-      buf.clear();
-    } else {
-      n = 0;
-      field.Blank(4);
-      buf.clear();
+      Write("\a");
     }
+  }
+
+ private:
+  void Add(char c) {
+    // A point or comma first reads as a leading zero.
+    if ((c == '.' || c == ',') && buf_.empty()) buf_ = "0";
+    buf_.push_back(c);
+    Redraw();
+  }
+  void Redraw() {
+    field_.Blank(static_cast<int>(buf_.size()) + 1);
+    Write(buf_);
+    field_.Note();
+  }
+  // The text typed, taken or refused; `ending` when an extended key ends it.
+  template <class Accept>
+  bool Finish(Accept accept, bool ending) {
+    const NumberRead r = accept(buf_);
+    if (r == NumberRead::Ok) return Done(true);
+    status_.Show(NumberRefusal(r));
+    refused_ = true;
+    // With the ending key queued the entry cannot go on: the value is kept
+    // and the reason stays on the status line.
+    if (ending) return false;
+    buf_.clear();
+    field_.Blank(5);
+    return false;
+  }
+  bool Done(bool set) {
+    status_.Clear();
+    return set;
+  }
+
+  std::size_t cap_;
+  bool (*allowed_)(char);
+  EntryField field_;
+  StatusNotice status_;
+  std::string buf_;
+  bool refused_ = false;
+};
+
+}  // namespace
+
+bool IsRealKey(char c) { return IsIntChar(c) || c == '.' || c == ',' || c == 'E' || c == 'e'; }
+
+NumberRead ReadRealText(std::string_view text, double& x) {
+  if (text.empty()) return NumberRead::Empty;
+  // Digits with one decimal separator, an exponent of digits: strtod alone
+  // would also take "inf", hexadecimal and a trailing point after the exponent.
+  std::string s;
+  std::size_t i = 0, mantissa_digits = 0;
+  bool point = false;
+  if (text[i] == '+' || text[i] == '-') s += text[i++];
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      s += c;
+      ++mantissa_digits;
+    } else if ((c == '.' || c == ',') && !point) {
+      s += '.';
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (mantissa_digits == 0) return NumberRead::NotANumber;
+  if (i < text.size()) {
+    if (text[i] != 'E' && text[i] != 'e') return NumberRead::NotANumber;
+    s += text[i++];
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) s += text[i++];
+    if (i == text.size()) return NumberRead::NotANumber;
+    for (; i < text.size(); ++i) {
+      if (text[i] < '0' || text[i] > '9') return NumberRead::NotANumber;
+      s += text[i];
+    }
+  }
+  errno = 0;
+  const double v = std::strtod(s.c_str(), nullptr);
+  // Beyond the doubles, or a non-zero value below them, is not what was typed.
+  if (!std::isfinite(v) || errno == ERANGE) return NumberRead::OutOfRange;
+  x = v;
+  return NumberRead::Ok;
+}
+
+NumberRead ReadIntegerText(std::string_view text, integer& n) {
+  if (text.empty()) return NumberRead::Empty;
+  std::size_t i = text[0] == '+' || text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return NumberRead::NotANumber;
+  long v = 0;
+  for (std::size_t k = i; k < text.size(); ++k) {
+    if (text[k] < '0' || text[k] > '9') return NumberRead::NotANumber;
+    v = std::min(v * 10 + (text[k] - '0'), 100000L);
+  }
+  if (text[0] == '-') v = -v;
+  if (v < -32768 || v > 32767) return NumberRead::OutOfRange;
+  n = static_cast<integer>(v);
+  return NumberRead::Ok;
+}
+
+std::string NumberRefusal(NumberRead r) {
+  switch (r) {
+    case NumberRead::NotANumber: return Cp437("Ce n'est pas un nombre : tapez par exemple 1,5 ou 2E-3");
+    case NumberRead::OutOfRange: return Cp437("Nombre trop grand ou trop petit");
+    default: return "";
   }
 }
 
-void LIRER(double& x, char first) {
-  if (first == key::ESC) return;
-  EntryField field;
-  field.Blank(5);
-  std::string buf;
-  auto add = [&](char c) {
-    if (c == '.' && buf.empty()) {
-      buf = "0.";
-      Write("0.");
-      field.Note();
-      return;
-    }
-    if (buf.size() < 10) buf.push_back(c);
-    WriteChar(c);
-    field.Note();
-  };
-  if (IsRealChar(first)) add(first);
-  for (;;) {
-    char c = ReadKey();
-    if (c == 0) {
-      char s = ReadKey();
-      if (s == ';' || s == 'T') AIDE();
-      continue;
-    }
-    if (IsRealChar(c) || c == key::CR) {
-      if (IsRealChar(c)) add(c);
-      char last = c;
-      while (IsRealChar(last)) {
-        last = ReadKey();
-        if (last == 0 && HelpInEntry()) {
-          last = '0';  // the entry goes on with what was typed
-          continue;
-        }
-        if (IsRealChar(last)) {
-          add(last);
-        } else {
-          ShowKey(last);
-          field.Note();
-        }
-      }
-      if (last == key::CR || last == 0) {
-        x = RealValue(buf);
-        break;
-      }
-      field.Blank(5);
-      if (last == key::ESC) break;
-      buf.clear();
-    } else {
-      x = 0;
-      buf.clear();
-      // The entry starts again: what the first character showed goes too.
-      field.Blank(0);
-      if (CHL == key::ESC) break;
-    }
+std::string ShortNumber(double x) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", x);
+  return buf;
+}
+
+std::string RangeRefusal(double lo, double hi, bool strict) {
+  return Cp437("Valeur refusée : de " + ShortNumber(lo) + " à " + ShortNumber(hi) +
+               (strict ? ", bornes exclues" : ""));
+}
+
+void StatusNotice::Show(std::string_view text) {
+  // The caller's cursor and colours stay: an entry goes on where it was.
+  const int x = WhereX(), y = WhereY();
+  const std::uint8_t attr = TextAttr();
+  if (!shown_) {
+    saved_.clear();
+    for (int col = 1; col <= 80; ++col)
+      saved_.push_back(static_cast<std::uint16_t>(CellChar(col, 23) | CellAttr(col, 23) << 8));
   }
-  GotoXY(field.x0(), field.y0());
+  Write("\a");
+  MES(text);
+  SetTextAttr(attr);
+  GotoXY(x, y);
+  shown_ = true;
+}
+
+void StatusNotice::Clear() {
+  if (!shown_) return;
+  shown_ = false;
+  const int x = WhereX(), y = WhereY();
+  const std::uint8_t attr = TextAttr();
+  // Full-screen window, as for MES.
+  for (int col = 1; col <= 80; ++col) {
+    const std::uint16_t cell = saved_[static_cast<std::size_t>(col - 1)];
+    if ((CellChar(col, 23) | CellAttr(col, 23) << 8) == cell) continue;
+    GotoXY(col, 23);
+    SetTextAttr(static_cast<std::uint8_t>(cell >> 8));
+    WriteChar(static_cast<char>(cell & 0xFF));
+  }
+  SetTextAttr(attr);
+  GotoXY(x, y);
+}
+
+bool LIREN(integer& n, char first) {
+  TextNumberEntry entry(6, IsIntChar);
+  return entry.Run(first, [&](const std::string& text) { return ReadIntegerText(text, n); });
+}
+
+bool LIRER(double& x, char first) {
+  if (first == key::ESC) return false;
+  const int x0 = WhereX(), y0 = WhereY();
+  TextNumberEntry entry(10, IsRealKey);
+  const bool set = entry.Run(first, [&](const std::string& text) { return ReadRealText(text, x); });
+  GotoXY(x0, y0);
+  return set;
 }
 
 void CADRE(int x1, int y1, int x2, int y2, std::string_view title) {

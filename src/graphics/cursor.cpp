@@ -1,6 +1,7 @@
 // The exclusive-or cursor cross and keyboard pointing with it.
 #include <algorithm>
 
+#include "frame/help.h"
 #include "graphics/graphics.h"
 #include "platform/bgi.h"
 #include "platform/keyboard.h"
@@ -57,6 +58,8 @@ void POINTE(integer& x, integer& y) {
     if (CH != 0) continue;
     DESFLEC(x, y);
     CH = ReadKey();
+    // F1: the help of the screen over the graph (the cross is off meanwhile).
+    if (CH == static_cast<char>(scan::F1) || CH == static_cast<char>(scan::SHIFT_F1)) AIDE();
     // KEPT: the time counts seconds within the minute only; a negative
     // difference at the turn of a minute counts as a quick repeat.
     if (CH == last && t - t0 < 20)

@@ -282,12 +282,25 @@ std::string GraphSvg() {
     const bool marks = XEI[1][c] == 1, function = XEI[1][c] == 2, simulated = XEI[1][c] == 0;
     const int style = function ? c % 4 : (c - 1) % 4;
     std::string d;
+    auto at = [](double x, double y) { return P(Sx(x)) + " " + P(Sy(y)); };
     for (int j = 3; j <= n + 2; ++j) {
+      // As on the screen: points beyond the axes left out, segments cut at the frame.
+      const bool in = PointInAxes(c, j);
+      if (marks) {
+        // Measured points: the path only carries the crosses at its vertices.
+        if (in) d += (d.empty() ? "M" : "L") + at(XEI[j][c], YEI[j][c]);
+        continue;
+      }
       const bool joined =
-          !marks && j > 3 && (simulated || (YE[j - 1][c] != 0 && (function || YE[j][c] != 0)));
-      // Measured points: the path only carries the crosses at its vertices.
-      d += (marks && j > 3) || joined ? "L" : "M";
-      d += P(Sx(XEI[j][c])) + " " + P(Sy(YEI[j][c]));
+          j > 3 && (simulated || (YE[j - 1][c] != 0 && (function || YE[j][c] != 0)));
+      double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (joined && in && PointInAxes(c, j - 1))
+        d += "L" + at(XEI[j][c], YEI[j][c]);
+      else if (joined && CurveWorldPoint(c, j - 1, x1, y1) && CurveWorldPoint(c, j, x2, y2) &&
+               ClipToPlotSquare(x1, y1, x2, y2))
+        d += "M" + at(x1, y1) + "L" + at(x2, y2);
+      else if (!joined && in)
+        d += "M" + at(XEI[j][c], YEI[j][c]);
     }
     const std::string label = Utf8(YLabel(c));
     const std::string id = std::to_string(c);

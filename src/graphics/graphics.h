@@ -6,9 +6,12 @@
 // Texts are CP437. Pixel coordinates are relative to the library's viewport.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "frame/state.h"
+#include "platform/bgi.h"
 
 namespace kx {
 
@@ -60,6 +63,22 @@ void DRAWSQUARE(double x1, double y1, double x2, double y2);
 // font 2; text style back to the default font, horizontal, size 1.
 void DRAWTEXTW(double x, double y, integer dir, integer font, std::string_view text);
 
+// --- Curves against the plot square ------------------------------------------
+// World units on the store are held to 0..20000, so a value beyond an axis
+// would sit on the frame; these work from the physical values instead.
+// The world point of row r of curve c (x on XMIN..XMAX, y on the axis of
+// its code), not held to the plot square; false when that axis has no range.
+bool CurveWorldPoint(int c, int r, double& wx, double& wy);
+// True when row r of curve c lies within the axes, bounds included.
+bool PointInAxes(int c, int r);
+// Cuts the segment to the plot square 0..20000 x 0..20000; false when no
+// part of it lies inside.
+bool ClipToPlotSquare(double& x1, double& y1, double& x2, double& y2);
+// The segment of curve c from row r - 1 to row r as DRAWLINE(e, s) draws
+// it, cut at the frame: its stored world units when both points are within
+// the axes, else the part of it inside the plot square.
+void DRAWCURVESEGMENT(int c, int r, integer e, integer s);
+
 // --- Cursor cross -----------------------------------------------------------
 // Makes the 11 x 7 cross image in FLECHE (size TAILFLEC); viewport back to the full screen.
 void CREFLEC();
@@ -84,7 +103,48 @@ void MESGR(std::string_view text);
 // typed text, Escape an empty one; keys are left in CH.
 void LITLEGENDE(std::string_view prompt, STRING& text);
 // Reads a real number in graphics option cell i of n, row r, after label;
-// first is the key that opened the entry (CHL). Keys are left in CH.
-void LIRERGR(integer n, integer i, integer r, std::string_view label, double& x, char first);
+// first is the key that opened the entry (CHL). x changes only to a typed
+// finite number (a comma reads as the point); a text that is not one is
+// refused on the message bar and typed again; Enter on an empty cell and
+// Escape keep x. An extended key ending a typed value leaves its scan code
+// queued; after a refusal one also ends an empty entry. Keys are left in CH.
+// True when x was set.
+bool LIRERGR(integer n, integer i, integer r, std::string_view label, double& x, char first);
+
+// A line of text typed on the graphics screen: its box (pixels), colours,
+// length limit and which characters it takes (null: every printable one).
+struct TextLine {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  int ink = 0, paper = 0;
+  std::size_t max_chars = 255;
+  bool (*takes)(unsigned char c) = nullptr;
+  std::string_view backdrop;  // shown in the places the text has not reached (a name's template)
+  bool capitals = false;      // letters kept and shown as capitals, as a file name is written
+};
+// Printable CP437 characters: every byte from 32 but 127.
+bool IsPrintableCp437(unsigned char c);
+// Edits text in the line with a cursor (from `cursor`, at most the end): a
+// character is inserted at the cursor, or refused with a bell beyond the
+// limit or when the line does not take it; Left, Right, Home, End move the
+// cursor, Backspace and Del delete; F1 shows the help; no other extended key
+// types anything. Shows the part of a long line around the cursor, whole
+// letters only. True on Enter, false on Escape (text holds what was typed
+// either way); CH is that key; leaves the text centred both ways and the
+// drawing colour COULEUR[1].
+bool EditTextLine(const TextLine& line, std::string& text, std::size_t cursor = std::string::npos);
+
+// A refusal said on the message bar, with a bell, over what the bar showed;
+// Clear() puts the bar back as it was before the first Show().
+class BarNotice {
+ public:
+  void Show(std::string_view text);
+  void Clear();
+  bool shown() const { return shown_; }
+
+ private:
+  Image under_;
+  int top_ = 0;
+  bool shown_ = false;
+};
 
 }  // namespace kx

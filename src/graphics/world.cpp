@@ -1,5 +1,6 @@
 // The world frame mapped onto the drawing window, and the primitives that
 // draw in world units.
+#include <algorithm>
 #include <cmath>
 
 #include "graphics/graphics.h"
@@ -104,6 +105,57 @@ void DRAWTEXTW(double x, double y, integer dir, integer font, std::string_view t
   PCE(x, y, px, py);
   OutTextXY(px, py, text);
   SetTextStyle(DEFAULT_FONT, HORIZ_DIR, 1);
+}
+
+bool CurveWorldPoint(int c, int r, double& wx, double& wy) {
+  const bool right = TYPECOURBE[c] > 19;
+  const double ylo = right ? YMIN2 : YMIN1, yhi = right ? YMAX2 : YMAX1;
+  if (!(XMAX - XMIN > 0) || !(yhi - ylo > 0)) return false;
+  wx = (XE[r][c] - XMIN) * 20000 / (XMAX - XMIN);
+  wy = (YE[r][c] - ylo) * 20000 / (yhi - ylo);
+  return std::isfinite(wx) && std::isfinite(wy);
+}
+
+bool PointInAxes(int c, int r) {
+  double wx = 0, wy = 0;
+  if (!CurveWorldPoint(c, r, wx, wy)) return true;  // no range: the stored units stand
+  return wx >= 0 && wx <= 20000 && wy >= 0 && wy <= 20000;
+}
+
+bool ClipToPlotSquare(double& x1, double& y1, double& x2, double& y2) {
+  // Liang-Barsky: the part of p1 + t (p2 - p1), 0 <= t <= 1, inside the square.
+  const double dx = x2 - x1, dy = y2 - y1;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1, 20000 - x1, y1, 20000 - y1};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double t = q[k] / p[k];
+    if (p[k] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  const double ox = x1, oy = y1;
+  x1 = ox + t0 * dx;
+  y1 = oy + t0 * dy;
+  x2 = ox + t1 * dx;
+  y2 = oy + t1 * dy;
+  return true;
+}
+
+void DRAWCURVESEGMENT(int c, int r, integer e, integer s) {
+  if (PointInAxes(c, r - 1) && PointInAxes(c, r)) {
+    DRAWLINE(XEI[r - 1][c], YEI[r - 1][c], XEI[r][c], YEI[r][c], e, s);
+    return;
+  }
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (!CurveWorldPoint(c, r - 1, x1, y1) || !CurveWorldPoint(c, r, x2, y2)) return;
+  if (ClipToPlotSquare(x1, y1, x2, y2)) DRAWLINE(x1, y1, x2, y2, e, s);
 }
 
 }  // namespace kx

@@ -11,6 +11,8 @@
 #include "graphtools/graduation.h"
 #include "graphtools/menu_bar.h"
 #include "platform/bgi.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 
 namespace kx {
@@ -110,18 +112,17 @@ bool AxisSound(int entry) {
 }
 
 // Draws curve q in its own style: marks by exclusive-or at the rows marks
-// selects, segments where segment selects (rows j-1 and j).
+// selects, segments where segment selects (rows j-1 and j). Marks beyond
+// the axes are left out and segments cut at the frame.
 template <class MarkTest, class SegmentTest>
 void DrawCurve(int q, MarkTest marks, SegmentTest segment) {
   int n = Points(q);
   if (IsMarks(q)) {
     for (int r = 3; r <= n + 2; ++r)
-      if (marks(r)) MarkAt(r, q);
+      if (marks(r) && PointInAxes(q, r)) MarkAt(r, q);
   } else {
     for (int j = 4; j <= n + 2; ++j)
-      if (segment(j))
-        DRAWLINE(XEI[j - 1][q], YEI[j - 1][q], XEI[j][q], YEI[j][q], static_cast<integer>(q),
-                 static_cast<integer>((q - 1) % 4));
+      if (segment(j)) DRAWCURVESEGMENT(q, j, static_cast<integer>(q), static_cast<integer>((q - 1) % 4));
   }
 }
 
@@ -154,11 +155,14 @@ void EraseCurve(int n) {
   CRPFLEC();
   INVERSECOL();
   int points = Points(n);
+  // Exactly what the drawing of the curve painted: the marks within the
+  // axes, the segments cut at the frame.
   if (IsMarks(n)) {
-    for (int r = 3; r <= points + 2; ++r) MarkAt(r, n);
+    for (int r = 3; r <= points + 2; ++r)
+      if (PointInAxes(n, r)) MarkAt(r, n);
   } else {
     for (int j = 4; j <= points + 2; ++j)
-      if (YE[j - 1][n] != 0 && YE[j][n] != 0) DRAWLINE(XEI[j - 1][n], YEI[j - 1][n], XEI[j][n], YEI[j][n], 1, 0);
+      if (YE[j - 1][n] != 0 && YE[j][n] != 0) DRAWCURVESEGMENT(n, j, 1, 0);
   }
   RETABLICOL();
   SORTIE();
@@ -303,19 +307,18 @@ void MARQUECOURBES(int first, int last, bool full) {
   if (full) {
     if (NPR > 0 && CALCULE) ShowPrecipitates();
     MESGR(legend);
-    CH = CAR();
+    CH = CARNOTF1();
     SetColor(COULEUR[1]);
   }
 }
 
-void DEMARQUECOURBES(bool identification, bool menu) {
+void DEMARQUECOURBES([[maybe_unused]] bool identification, bool menu) {
   for (int q = kCurves; q >= 1; --q) {
     if (tag_pos[q].x <= 0 && tag_background[q].empty()) continue;
     int bx = tag_pos[q].x - 4, by = tag_pos[q].y - 4;
+    // The background under an erased curve's tag was saved again once the
+    // curve was erased: what it covers of the other curves comes back whole.
     PutImage(bx, by, tag_background[q], COPY_PUT);
-    // KEPT: the box of an erased curve is cleared by putting its image a
-    // second time in exclusive-or, which leaves colour 0 (the usual background).
-    if (!identification && tag_erased[q]) PutImage(bx, by, tag_background[q], XOR_PUT);
     ReleaseImage(tag_background[q]);
     tag_pos[q] = TagPos{};
   }
@@ -357,7 +360,7 @@ void REGLE() {
     line += "   " + SecondAxisName();
     if (FEY2 > 0) line += Fix94(wy / FEY2 + YMIN2);
     MESGR(line);
-    CH = CAR();
+    CH = CARNOTF1();
     if (CH == key::ESC) break;
   }
   MESGR(LEGENDE);
@@ -381,16 +384,22 @@ void EFFACE() {
   for (;;) {
     int n = 1;
     if (several) {
+      BarNotice notice;
       do {
         char key = CAR();
+        notice.Clear();
+        n = -1;
         if (key == key::ESC) {
           n = 0;
         } else {
-          double v = 0;
-          LIRERGR(7, 4, 1, "N = ", v, key);
-          n = RoundInt(v);
+          double v = -1;
+          if (!LIRERGR(7, 4, 1, "N = ", v, key)) continue;
+          if (v >= 0 && v <= EXNCOURBE && v == std::trunc(v)) n = RoundInt(v);
+          if (n < 0)
+            notice.Show(
+                Cp437("Numéro de courbe refusé : de 1 à " + std::to_string(EXNCOURBE) + ", ou 0 pour finir"));
         }
-      } while (n < 0 || n > EXNCOURBE);
+      } while (n < 0);
     }
     if (n == 0) break;
     EraseCurve(n);
@@ -447,11 +456,17 @@ void RECADRE() {
       AFVERT(s, 1);
       s = 1;
     } else if (s >= 2) {
-      // KEPT: a rejected bound is asked again with the same first key.
-      do {
-        LIRERGR(4, 3, static_cast<integer>(s), TMC[49 + s], BoundRef(s), CHL);
-        DrawBoundsEntry(s, false);
-      } while (!AxisSound(s));
+      // A refused bound keeps its old value and says why; the menu's keys
+      // work again at once.
+      const double before = BoundRef(s);
+      LIRERGR(4, 3, static_cast<integer>(s), TMC[49 + s], BoundRef(s), CHL);
+      if (!AxisSound(s)) {
+        BoundRef(s) = before;
+        MESGR(Cp437(s % 2 == 0 ? "Borne refusée : le minimum doit rester inférieur au maximum"
+                               : "Borne refusée : le maximum doit rester supérieur au minimum"));
+        Write("\a");
+      }
+      DrawBoundsEntry(s, false);
     }
     if ((oxmax - oxmin) / 10 > XMAX - XMIN || (oymax1 - oymin1) / 10 > YMAX1 - YMIN1 ||
         (oymax2 - oymin2) / 10 > YMAX2 - YMIN2) {
@@ -501,12 +516,7 @@ void RECADRE() {
       GRADUE(XMIN, XMAX, YMIN1, YMAX1, YMIN2, YMAX2);
       for (int q = 1; q <= held; ++q)
         DrawCurve(
-            q, [&](int r) { return YEI[r][q] != 0; },
-            // KEPT: only the end of a segment is tested on x, so a segment
-            // may start from a point clamped onto the left edge.
-            [&](int j) {
-              return YEI[j - 1][q] != 0 && YEI[j][q] != 0 && XEI[j][q] != 0 && YE[j - 1][q] != 0 && YE[j][q] != 0;
-            });
+            q, [&](int r) { return YE[r][q] != 0; }, [&](int j) { return YE[j - 1][q] != 0 && YE[j][q] != 0; });
       SORTIE();
     } else {
       PutImage(ax, 1, saved, COPY_PUT);

@@ -22,10 +22,11 @@ inline auto& tag_image_size = g_state.graphtools.tag_image_size;
 // last simulation are shown on the top bar, the legend of the numbers on
 // the message bar, and one key is read into CH.
 void MARQUECOURBES(int first, int last, bool full);
-// Removes the tags, putting back the screen under them and releasing the
-// saved images; outside identification the box of an erased curve is
-// cleared. With menu the graph menu bar is redrawn (option 2 selected). The
-// abscissa title and LEGENDE are shown again.
+// Removes the tags, putting back the screen under them (under an erased
+// curve's tag, as it is without that curve) and releasing the saved images;
+// identification is kept for the callers and changes nothing. With menu the
+// graph menu bar is redrawn (option 2 selected). The abscissa title and
+// LEGENDE are shown again.
 void DEMARQUECOURBES(bool identification, bool menu);
 
 // Tags every curve with its legend until a key, then removes the tags.

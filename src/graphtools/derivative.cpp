@@ -11,6 +11,7 @@
 #include "graphics/graphics.h"
 #include "graphtools/curve_tools.h"
 #include "platform/bgi.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 
 namespace kx {
@@ -35,16 +36,19 @@ bool ChooseCurve(int& n) {
   GetImage(sx, 0, GetMaxX(), 3 * th + 2, saved);
   ECROPTION(7, 7, 1, true, false, "N =    ");
   bool chosen = false;
+  BarNotice notice;
   for (;;) {
     char key = CAR();
+    notice.Clear();
     if (key == key::ESC) break;
     double v = 0;
-    LIRERGR(7, 7, 1, "N = ", v, key);
-    n = RoundInt(v);
-    if (n >= 1 && n <= EXNCOURBE) {
+    if (!LIRERGR(7, 7, 1, "N = ", v, key)) continue;
+    if (v >= 1 && v <= EXNCOURBE && v == std::trunc(v)) {
+      n = RoundInt(v);
       chosen = true;
       break;
     }
+    notice.Show(Cp437("Numéro de courbe refusé : de 1 à " + std::to_string(EXNCOURBE)));
   }
   DEMARQUECOURBES(true, false);
   PutImage(sx, 0, saved, COPY_PUT);
@@ -134,7 +138,7 @@ void DERIVE() {
   } while (k <= n - 5);
   if (named) MESGR(text);
 
-  CAR();
+  CARNOTF1();  // the help over the view leaves it up
   INVERSECOL();
   draw();
   RETABLICOL();

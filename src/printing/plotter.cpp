@@ -212,8 +212,27 @@ void Curve(Plot& p, int r) {
       Send(p, "PU;");
       continue;
     }
-    if (measured) Send(p, "PU;");
-    Send(p, "PA" + X(p, XEI[k][r]) + "," + Y(p, YEI[k][r]) + ";PD;");
+    // As on the screen: points beyond the axes left out, segments cut at the frame.
+    const bool in = PointInAxes(r, k);
+    if (measured) {
+      if (in) {
+        Send(p, "PU;");
+        Send(p, "PA" + X(p, XEI[k][r]) + "," + Y(p, YEI[k][r]) + ";PD;");
+      }
+      continue;
+    }
+    const bool joined = k > 3 && YE[k - 1][r] != 0;
+    if (in && (!joined || PointInAxes(r, k - 1))) {
+      Send(p, "PA" + X(p, XEI[k][r]) + "," + Y(p, YEI[k][r]) + ";PD;");
+      continue;
+    }
+    Send(p, "PU;");
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (joined && CurveWorldPoint(r, k - 1, x1, y1) && CurveWorldPoint(r, k, x2, y2) &&
+        ClipToPlotSquare(x1, y1, x2, y2)) {
+      Send(p, "PA" + X(p, x1) + "," + Y(p, y1) + ";PD;PA" + X(p, x2) + "," + Y(p, y2) + ";");
+      if (!in) Send(p, "PU;");
+    }
   }
   Send(p, "PU;SP 0;");
 }

@@ -243,10 +243,14 @@ TEST_F(EditorTest, ALongCoefficientEntryLeavesTheTableIntact) {
   EXPECT_EQ(Text(x, y, 7), "  3 ││ ");
 }
 
-TEST_F(EditorTest, APkOutOfRangeIsAskedAgainWithItsFirstKey) {
+TEST_F(EditorTest, APkOutOfRangeSaysWhyAndIsTypedAgain) {
   Constituent(1, "CH3COO-", {4.8}, 1);
-  Edit(R"(Down Down Right "25" Enter ".5" Enter)");
+  Edit(R"(Down Down Right "25" Enter)");
+  EXPECT_DOUBLE_EQ(PPKA[1][1], 4.8);
+  EXPECT_TRUE(StatusShows(Cp437("Valeur refusée : de -2 à 20, bornes exclues"))) << Row(23);
+  Edit(R"(Down Down Right "25" Enter "2,5" Enter)");
   EXPECT_DOUBLE_EQ(PPKA[1][1], 2.5);
+  EXPECT_FALSE(StatusShows(Cp437("Valeur refusée"))) << "the status line is put back";
 }
 
 TEST_F(EditorTest, ANewPkInTheNextCellCountsAndOpensTheFollowingOne) {
@@ -424,6 +428,24 @@ TEST_F(EditorTest, RenamingAConstituentRenamesItsProducts) {
   EXPECT_EQ(SELPROD[3].CNOM.str(), "NH3        ");
   EXPECT_EQ(SELPROD[3].CIND, 13);
   EXPECT_NE(LEGENDE.view().find("(H+)2Carbon"), std::string_view::npos) << LEGENDE.str();
+}
+
+TEST_F(EditorTest, ANameMayBeginWithTheLetterOfAnArrowOrOfDel) {
+  // H, P, K, M and S are the scan codes of Up, Down, Left, Right and Del:
+  // typed, they are letters.
+  struct Case {
+    const char* typed;
+    const char* name;
+  } cases[] = {{"HCOO-", "HCOO-      "}, {"Phosphate", "Phosphate  "}, {"Sulfate", "Sulfate    "},
+               {"Malonate", "Malonate   "}, {"K+", "K+         "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Restart();
+    StartUp();
+    Constituent(1, "CH3COO-", {4.8}, 1);
+    Edit(std::string("Down Down \"") + c.typed + "\" Enter");
+    EXPECT_EQ(PSNOM[1].str(), c.name);
+  }
 }
 
 TEST_F(EditorTest, RenamingFromThePrecipitateTableAndRestartingTheName) {

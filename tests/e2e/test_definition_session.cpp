@@ -104,14 +104,16 @@ TEST_F(DefinitionSession, EntryFieldsShowOnlyWhatIsTyped) {
   };
   const Case cases[] = {
       {"vo typed over its value", R"(Enter "5")", 18, 20, "5      "},
-      {"vo after a letter threw a long entry away", R"(Enter "1234567l" "5")", 18, 20, "5       "},
-      {"vo after a letter as the first key", R"(Enter "1l")", 18, 20, "       "},
+      // a letter is no part of a number: it is not typed at all
+      {"vo with a letter among its digits", R"(Enter "12l" "5")", 18, 20, "125    "},
+      {"vo with a letter after its first key", R"(Enter "1l")", 18, 20, "1      "},
       {"vo once entered", R"(Enter "5" Enter)", 13, 20, "vo =" + TRAITE(5, 7) + " ml "},
-      {"vm after letters", R"(Enter Up "12ll" "7")", 18, 5, "7      "},
+      {"vm after letters", R"(Enter Up "12ll" "7")", 18, 5, "127    "},
+      {"vm with a decimal comma", R"(Enter Up "12,5")", 18, 5, "12,5   "},
       {"concentration typed over its value", "Enter Right" + Pick("CH3COOH") + R"("0.1" Enter "2")", 13, 19,
        "c=2       mol/l"},
-      {"pK of the conditions typed over its value", Definition() + R"( Down Down Right "123456l" "9")", 36, 10,
-       "9     "},
+      {"pK of the conditions typed over its value", Definition() + R"( Down Down Right "12l" "9")", 36, 10,
+       "129   "},
       {"dvm typed over 0.000", family + R"( Down Down "5")", 56, 12, "5     "},
       {"dvm once entered", family + R"( Down Down "5" Enter)", 49, 12, "dvm =   5.000 ml"},
   };

@@ -200,6 +200,42 @@ TEST_F(HelpSession, FunctionGraph) {
   ExpectHelpAndReturn(8);
 }
 
+// Four measured points kept: the experimental graph menu is up.
+const char* const kMeasuredGraph =
+    R"(Right Enter Enter Enter "1" Enter "2" Enter Right "2" Enter "3" Enter Right)"
+    R"( "3" Enter "5" Enter Right "4" Enter "6" Enter Right Up Enter)";
+
+TEST_F(HelpSession, ExperimentalGraphMenuShowsTheToolsPage) {
+  Session(kMeasuredGraph);
+  ExpectHelpAndReturn(11);
+}
+
+TEST_F(HelpSession, RuleTool) {
+  // Rule: the cross moved once, then the help over it.
+  Session(std::string(kMeasuredGraph) + " Right Right Right Right Enter Left");
+  ExpectHelpAndReturn(11);
+}
+
+TEST_F(HelpSession, DerivativeViewStaysAfterTheHelp) {
+  // The one curve is derived at once; the view waits for a key.
+  Session(std::string(kMeasuredGraph) + " Right Right Right Right Right Enter");
+  ExpectHelpAndReturn(11);
+  EXPECT_EQ(FirstDifferentPixel(after_.pixels, before_.pixels), -1) << "the derivative is still drawn";
+}
+
+TEST_F(HelpSession, FormulaLine) {
+  // The setup accepted, no legend, the interval 1 < x < 9, "x+" typed.
+  Session(R"(Right Right Enter Enter Enter "1" Enter "9" Enter "x+")", R"("1" Enter "n")",
+          [] { EXPECT_EQ(EXNCOURBE, 1); });
+  ExpectHelpAndReturn(8);
+}
+
+TEST_F(HelpSession, LegendPrompt) {
+  Session(R"(Right Enter Enter "Acide")", R"(" acétique" Enter)",
+          [] { EXPECT_EQ(LEGENDE.str(), Cp437("Acide acétique")); });
+  ExpectHelpAndReturn(7);
+}
+
 TEST_F(HelpSession, FileMenu) {
   Session("Right Right Right Enter");
   ExpectHelpAndReturn(9);

@@ -156,29 +156,9 @@ TEST_F(FunctionCurvesTest, TheRefusalOfABoundIsShown) {
   });
 }
 
-struct Refusal {
-  const char* formula;
-  int table;  // 2 TMM, 3 TML
-  int message;
-};
-void PrintTo(const Refusal& r, std::ostream* os) { *os << r.formula; }
-
-class RefusedFormulaTest : public FunctionCurvesTest, public ::testing::WithParamInterface<Refusal> {};
-
-TEST_P(RefusedFormulaTest, IsExplainedAndAwaitsAKey) {
-  Trace(std::string(R"k("1" Enter "9" Enter ")k") + GetParam().formula + "\" Enter", [&] {
-    const std::string text = GetParam().table == 2 ? TMM[GetParam().message].str() : TML[GetParam().message].str();
-    EXPECT_TRUE(BarShows(text));
-    EXPECT_EQ(EXNCOURBE, 0);
-  });
-}
-
-INSTANTIATE_TEST_SUITE_P(Formulas, RefusedFormulaTest, ::testing::Values(
-    Refusal{"2X", 2, 40}, Refusal{"SIN(X)", 2, 40}, Refusal{"(X+1", 2, 40}, Refusal{"Y+1", 3, 48}));
-
 // The session of the pictures: a formula refused, then the buffer law
 // accepted and drawn; another curve in the same axes; no third.
-const std::string kFirst = R"k("0.5" Enter "9.5" Enter "2X" Enter " " ")k" + std::string(kBufferLaw) + "\" Enter";
+const std::string kFirst = R"k("0.5" Enter "9.5" Enter "2X" Enter Home Del Del ")k" + std::string(kBufferLaw) + "\" Enter";
 const std::string kSecond = R"k( "o" "0" Enter "10" Enter "14*EXP(-X/2)" Enter)k";
 
 TEST_F(FunctionCurvesTest, AnAcceptedFormulaIsSampledIntoTheStoreAndDrawn) {
@@ -217,16 +197,25 @@ TEST_F(FunctionCurvesTest, ASecondCurveGoesInTheNextColumn) {
 }
 
 TEST_F(FunctionCurvesTest, EscapeOnTheFormulaLineLeavesNoCurve) {
-  // Escape gives an empty formula, refused with a key like any other.
-  EXPECT_TRUE(Trace(R"k("1" Enter "9" Enter "X+" Esc " " "N")k"));
+  // Escape abandons quietly: the next thing on the bar is the question.
+  Trace(R"k("1" Enter "9" Enter "X+" Esc)k", [&] { EXPECT_TRUE(BarShows(Cp437(kAnother))); });
+  EXPECT_TRUE(Trace(R"k("1" Enter "9" Enter "X+" Esc "N")k"));
   EXPECT_EQ(EXNCOURBE, 0);
   EXPECT_EQ(TYPECOURBE[1], 0);
   EXPECT_EQ(YEI[2][1], 0);
   EXPECT_TRUE(M().fb.pixels == scene_);
 }
 
+TEST_F(FunctionCurvesTest, TheQuestionStaysAskedWhileTheHelpIsShown) {
+  // F1 on the question shows the help; "o" then answers it: a new interval.
+  Trace(R"k("1" Enter "9" Enter "X" Enter F1 Esc "o")k", [&] {
+    EXPECT_EQ(EXNCOURBE, 1);
+    EXPECT_TRUE(BarShows(TML[49].str()));
+  });
+}
+
 TEST_F(FunctionCurvesTest, AfterAnAbandonedFormulaTheNextOneIsDrawn) {
-  EXPECT_TRUE(Trace(R"k("1" Enter "9" Enter Esc " " "O" "1" Enter "9" Enter "X" Enter "N")k"));
+  EXPECT_TRUE(Trace(R"k("1" Enter "9" Enter Esc "O" "1" Enter "9" Enter "X" Enter "N")k"));
   EXPECT_EQ(EXNCOURBE, 1);
   EXPECT_EQ(YEI[2][1], 150);
 }
@@ -249,6 +238,35 @@ TEST_F(FunctionCurvesTest, EscapeDuringSamplingClearsTheColumnAndTheCurveCodes) 
   EXPECT_EQ(YEI[2][2], 0);
   EXPECT_EQ(XE[3][2], 0);
   EXPECT_EQ(XE[3][1], 7);
+}
+
+TEST_F(FunctionCurvesTest, AfterAnAbandonTheNextCurveKeepsTheCodesOfThisSetup) {
+  // A pH curve is held; this setup chose E on the free right axis, 0..1.
+  EXNCOURBE = 1;
+  XEI[1][1] = 2;
+  YEI[2][1] = 1;
+  XE[3][1] = 7;
+  CHCOURBE[1] = 28;
+  YMIN2 = 0;
+  YMAX2 = 1;
+  S.FEYA = 20000;
+  S.YMINA = 0;
+  S.YMAXA = 1;
+  EXPECT_TRUE(Trace(R"k("1" Enter "9" Enter Esc "o" "1" Enter "9" Enter "0,5" Enter "n")k"));
+  ASSERT_EQ(EXNCOURBE, 2);
+  EXPECT_EQ(TYPECOURBE[2], 28);
+  EXPECT_EQ(YEI[1][2], 28);
+  EXPECT_EQ(CHCOURBE[1], 28);
+  EXPECT_EQ(YE[3][2], 0.5);
+  EXPECT_EQ(YEI[3][2], 10000);
+}
+
+TEST_F(FunctionCurvesTest, ValuesBeyondTheAxisAreCutAtTheFrame) {
+  // 20 - x on 1..9 against pH 0..14: above the frame until x = 6.
+  EXPECT_TRUE(Trace(R"k("1" Enter "9" Enter "20-X" Enter "n")k"));
+  ASSERT_EQ(YEI[2][1], 150);
+  EXPECT_EQ(Changed(2000, 18000, 11800, 20000), 0) << "nothing along the top edge";
+  EXPECT_GT(Changed(12200, 15000, 18000, 19800), 20) << "the part within the axis is drawn";
 }
 
 TEST_F(FunctionCurvesTest, NoSegmentLeavesAPointOfValueZero) {
@@ -311,20 +329,67 @@ TEST_F(CompileTest, BackspaceTakesBackTheLastCharacter) {
   EXPECT_FALSE(ctx.abandoned);
 }
 
-TEST_F(CompileTest, AnExtendedKeyTypesTheLetterOfItsScanCode) {
-  // The up arrow types H, a variable other than x.
-  Compile("Up Enter", "x", [&] { EXPECT_TRUE(BarShows(TML[48].str())); });
-  EXPECT_FALSE(f.RACINE);
+TEST_F(CompileTest, ExtendedKeysEditTheLineAndTypeNothing) {
+  EXPECT_TRUE(Compile(R"k("x1" Left "+" Up Down PgUp PgDn Ins End "*2" Home "(" End Left Left ")" Enter)k"));
+  EXPECT_EQ(f.TEXTE, "(x+1)*2");
+  EXPECT_EQ(VALEURDE(f, 3, ctx), 8);
 }
 
-TEST_F(CompileTest, EightyCharactersEndTheLine) {
+TEST_F(CompileTest, TheDecimalCommaAndBlanksAreTaken) {
+  EXPECT_TRUE(Compile(R"k("0,5 * x" Enter)k"));
+  EXPECT_EQ(VALEURDE(f, 3, ctx), 1.5);
+}
+
+TEST_F(CompileTest, EightyCharactersAtMostTheNextRefusedWithABell) {
   std::string text = "X";
   for (int k = 0; k < 39; ++k) text += "+1";
-  text += "0";  // the 80th character: X + 38 + 10, complete without Enter
-  EXPECT_TRUE(Compile("\"" + text + "5\""));
+  text += "0";  // the 80th character: X + 38 + 10
+  EXPECT_TRUE(Compile("\"" + text + "5555\" Enter"));
   EXPECT_EQ(f.TEXTE.length(), 80);
   EXPECT_EQ(VALEURDE(f, 0, ctx), 48);
+  EXPECT_EQ(presenter().bells(), 4);
 }
+
+struct Refusal {
+  const char* formula;
+  const char* message;  // on the message bar, UTF-8
+  const char* fix;      // keys typed into the line given back
+  const char* fixed;
+};
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.formula; }
+
+class RefusedFormulaTest : public CompileTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedFormulaTest, SaysWhatAndWhereAndGivesTheFormulaBack) {
+  const Refusal& r = GetParam();
+  const std::string typed = std::string("\"") + r.formula + "\" Enter";
+  EXPECT_FALSE(Compile(typed, "x", [&] {
+    EXPECT_TRUE(BarShows(r.message[0] ? Cp437(r.message) : TML[48].str()));
+    EXPECT_EQ(presenter().bells(), 1);
+  }));
+  EXPECT_FALSE(f.RACINE);
+  // The cursor stands at the fault: the fix is typed there.
+  EXPECT_TRUE(Compile(typed + " " + r.fix));
+  EXPECT_EQ(f.TEXTE, r.fixed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formulas, RefusedFormulaTest,
+    ::testing::Values(
+        Refusal{"2X", "Formule incorrecte : opérateur ou fin de formule attendu (caractère 2 : « X »)",
+                R"k("*" Enter)k", "2*X"},
+        Refusal{"(X+1", "Formule incorrecte : parenthèse ) manquante (en fin de formule)", R"k(")" Enter)k", "(X+1)"},
+        Refusal{"SIN(X)", "Formule incorrecte : fonction ou nom inconnu (caractère 1 : « S »)",
+                R"k(Del "A" Del "B" Del "S" Enter)k", "ABS(X)"},
+        Refusal{"X * (1 +)", "Formule incorrecte : nombre, variable ou ( attendu (caractère 9 : « ) »)",
+                R"k("2" Enter)k", "X * (1 +2)"},
+        Refusal{"LOG 2",
+                "Formule incorrecte : parenthèse ( attendue après le nom de la fonction (caractère 5 : « 2 »)",
+                R"k("(" End ")" Enter)k", "LOG (2)"},
+        Refusal{"X+1E40", "Formule incorrecte : nombre trop grand (1E37 au plus) (caractère 3 : « 1 »)",
+                R"k(Del Del Del Del Del "2" Enter)k", "X+2"},
+        Refusal{"", "Formule incorrecte : formule vide", R"k("X" Enter)k", "X"},
+        Refusal{"Y+1", "", R"k(Del "X" Enter)k", "X+1"}));  // another variable: TML[48]
 
 TEST_F(CompileTest, EscapeLeavesTheFormulaAsItWas) {
   f.TEXTE = "old";

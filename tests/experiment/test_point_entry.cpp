@@ -9,13 +9,31 @@
 #include "experiment/point_entry.h"
 #include "experiment_fixture.h"
 #include "frame/state.h"
+#include "graphics/graphics.h"
+#include "platform/cp437.h"
 #include "platform/machine.h"
 #include "support/picture.h"
 
 namespace kx {
 namespace {
 
-class PointEntry : public ExperimentTest {};
+class PointEntry : public ExperimentTest {
+ protected:
+  // Column 1 holding all 248 points (x of each row, one y) on an x axis 0..300.
+  template <typename X>
+  void FullColumn(ETATEXP& S, X x_of_row, double y) {
+    OpenTestGraph();
+    XMIN = 0;
+    XMAX = 300;
+    FEX = 20000.0 / 300;
+    for (int r = 3; r <= 250; ++r) {
+      XE[r][1] = x_of_row(r);
+      YE[r][1] = y;
+    }
+    S.FEYA = 20000.0 / 14;
+    S.YMAXA = 14;
+  }
+};
 
 TEST_F(PointEntry, SixTypedPointsMakeANewGraph) {
   // x 4, 1, 3 typed out of order; the second ordinate retyped; a point
@@ -102,17 +120,8 @@ TEST_F(PointEntry, NoPointGivesACurveOfNoPoints) {
 
 // A full column, typed straight into the store; the entry walks to its end.
 TEST_F(PointEntry, AColumnHoldsAtMost248Points) {
-  OpenTestGraph();
-  XMIN = 0;
-  XMAX = 300;
-  FEX = 20000.0 / 300;
-  for (int r = 3; r <= 250; ++r) {
-    XE[r][1] = 251 - r;  // descending: kept sorted
-    YE[r][1] = 1;
-  }
   ETATEXP S;
-  S.FEYA = 20000.0 / 14;
-  S.YMAXA = 14;
+  FullColumn(S, [](int r) { return 251.0 - r; }, 1);  // descending: kept sorted
   std::string keys;
   for (int k = 0; k < 248; ++k) keys += " Right";
   // From row 250 the move right is refused.
@@ -126,18 +135,76 @@ TEST_F(PointEntry, AColumnHoldsAtMost248Points) {
   EXPECT_EQ(XE[250][1], 248);
 }
 
-TEST_F(PointEntry, DeletingWithAFullColumnLeavesNoCopyOfTheLastPoint) {
-  OpenTestGraph();
-  XMIN = 0;
-  XMAX = 300;
-  FEX = 20000.0 / 300;
+TEST_F(PointEntry, AFullCurveSaysSoAndKeepsItsLastPoint) {
+  ETATEXP S;
+  FullColumn(S, [](int r) { return double(r); }, 10.645);
+  std::string walk;
+  for (int k = 0; k < 248; ++k) walk += " Right";
+  // The values typed after the refused move would overwrite point 248.
+  const std::string typed = walk + R"k( "16,302" Enter "12,465")k";
+  Keys(typed);
+  Run([&] { SAISIEPOINTS(S); });
+  EXPECT_TRUE(BarShows(Cp437("Courbe pleine : 248 points au plus ; le dernier reste tel quel")));
+  EXPECT_EQ(S.LIGNE, 250);
+  EXPECT_EQ(XE[250][1], 250);
+  EXPECT_EQ(YE[250][1], 10.645);
+
+  // Choosing a field again lets the last point be retyped on purpose.
+  ClearCurveColumn(1);
   for (int r = 3; r <= 250; ++r) {
     XE[r][1] = r;
-    YE[r][1] = 1;
+    YE[r][1] = 10.645;
   }
+  Keys(typed + R"k( Enter Down "12,465" Enter Down Enter)k");
+  Run([&] { SAISIEPOINTS(S); });
+  ASSERT_EQ(EXNCOURBE, 1);
+  EXPECT_EQ(YEI[2][1], 248);
+  EXPECT_EQ(XE[250][1], 250);
+  EXPECT_EQ(YE[250][1], 12.465);
+}
+
+TEST_F(PointEntry, ARefusedValueSaysWhyAndTheArrowsWorkAtOnce) {
+  // 12 is beyond Xmax (10): refused with its reason, the point kept, and
+  // the next keys act on the panel (Right after the first point).
+  Session(ToTheEntry() + Point("4", "5") + R"k( "12" Enter)k", [&] {
+    EXPECT_TRUE(BarShows(Cp437("Valeur hors des bornes de l'axe x : de 0 à 10")));
+  });
+  Restart();
+  StartUp();
+  Session(ToTheEntry() + Point("4", "5") + R"k( "12" Enter Left "4,5" Enter Down Enter)k", [&] {
+    ASSERT_EQ(EXNCOURBE, 1);
+    EXPECT_EQ(Points(1), (std::vector<XY>{{4.5, 5}}));
+  });
+}
+
+// The inside of the plot square, where the marks are drawn.
+std::vector<std::uint8_t> PlotInside() {
+  integer x1, y1, x2, y2;
+  PCE(100, 19900, x1, y1);
+  PCE(19900, 100, x2, y2);
+  std::vector<std::uint8_t> out;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x) out.push_back(M().fb.at(x, y));
+  return out;
+}
+
+TEST_F(PointEntry, ErasingATypedCurveLeavesNoTraceOfItsMarks) {
+  // Typed, kept, then erased with the graph menu's Effacer: the plot is as
+  // it is for a curve of no point.
+  std::vector<std::uint8_t> erased;
+  Session(ToTheEntry() + Point("2", "4") + Point("5", "7") + Point("8", "3") + kKeep + " Right Right Enter",
+          [&] {
+            EXPECT_EQ(EXNCOURBE, 0);
+            erased = PlotInside();
+          });
+  Restart();
+  StartUp();
+  Session(ToTheEntry() + kKeep + " Right Right Enter", [&] { EXPECT_TRUE(PlotInside() == erased); });
+}
+
+TEST_F(PointEntry, DeletingWithAFullColumnLeavesNoCopyOfTheLastPoint) {
   ETATEXP S;
-  S.FEYA = 20000.0 / 14;
-  S.YMAXA = 14;
+  FullColumn(S, [](int r) { return double(r); }, 1);
   Keys("Del Up Enter");
   Run([&] { SAISIEPOINTS(S); });
   EXPECT_EQ(YEI[2][1], 247);

@@ -163,6 +163,42 @@ TEST_F(Setup, EscapeLeavesTheStoreTheCurveCodesAndTheBoundsAlone) {
   });
 }
 
+TEST_F(Setup, ANewGraphOverTypedPointsAsksFirst) {
+  auto hold = [this] {
+    HeldGraph(0, 20, 0, 14);
+    HoldCurve(1, 2, {{0, 3}, {10, 7}, {20, 12}});
+    XEI[1][1] = 1;  // typed points: nothing could compute them again
+    LEGENDE = "Vinaigre";
+  };
+  hold();
+  // "Nouveau" and Enter: the question; N keeps the setup up, curves and all.
+  Session("Right Enter Enter", [] {
+    EXPECT_TRUE(BarShows(Cp437("Les courbes affichées seront effacées. Continuer ? (O/N)")));
+  });
+  Restart();
+  StartUp();
+  hold();
+  Session(R"k(Right Enter Enter "n" Esc)k", [] {
+    EXPECT_EQ(EXNCOURBE, 1);
+    EXPECT_EQ(YEI[2][1], 3);
+  });
+  // O: the new graph, without the old legend.
+  Restart();
+  StartUp();
+  hold();
+  Session(R"k(Right Enter Enter "o")k", [] {
+    EXPECT_EQ(EXNCOURBE, 0);
+    EXPECT_EQ(YEI[2][1], 0);
+    EXPECT_EQ(LEGENDE.str(), "");
+  });
+}
+
+TEST_F(Setup, ANewGraphOverSimulatedCurvesDoesNotAsk) {
+  HeldGraph(0, 20, 0, 14);
+  HoldCurve(1, 2, {{0, 3}, {10, 7}, {20, 12}});
+  Session("Right Enter Enter", [] { EXPECT_EQ(EXNCOURBE, 0); });
+}
+
 TEST_F(Setup, AnIncompatibleGraphIsRefused) {
   HeldGraph(0, 20, 0, 100, 0, 1);
   HoldCurve(1, 1, {{0, 10}, {20, 90}});
@@ -239,7 +275,7 @@ TEST_F(Setup, AnECurveGoesToTheFreeRightAxisFromZeroToOne) {
   HeldGraph(0, 20, 0, 14);
   HoldCurve(1, 2, {{0, 2.9}, {5, 4.75}, {9, 5.7}, {10, 8.7}, {11, 11.7}, {20, 12.5}});
   // Superpose, ordinate E, then 1.5 refused (above 1) and 0.25 typed.
-  Session("Right Enter Down Right Right Right Down Enter" + Point("5", "1.5") + " \"0.25\" Enter Right" +
+  Session("Right Enter Down Right Right Right Down Enter \"5\" Enter \"1.5\" Enter \"0.25\" Enter Right" +
               Point("15", "0.75") + kKeep,
           [] {
             ASSERT_EQ(EXNCOURBE, 2);

@@ -397,12 +397,14 @@ TEST_F(Tablet, TheCommandCellsMarksAndTheFinishQuestion) {
     EXPECT_TRUE(CellShows(3, 2, 0, true, TMC[40].str()));
     EXPECT_TRUE(CellShows(3, 3, 0, true, TMC[21].str()));
     EXPECT_TRUE(BarShows(TML[45].str()));
-    // A cross stays on each stored point; none where the pen only passed.
+    // Each stored point keeps the small cross of measured points, as the
+    // keyboard's entry draws it; nothing where the pen only passed.
     for (auto [wx, wy] : {std::pair{4000, 5714}, std::pair{2000, 7143}, std::pair{13000, 9000}}) {
       integer px = 0, py = 0;
       PCE(wx, wy, px, py);
       EXPECT_EQ(M().fb.at(px, py) != 0, wx != 13000) << wx;
-      EXPECT_EQ(M().fb.at(px + 5, py) != 0, wx != 13000) << wx;
+      EXPECT_EQ(M().fb.at(px + 2, py) != 0, wx != 13000) << wx;
+      EXPECT_EQ(M().fb.at(px + 4, py), 0) << wx;  // where only the large cross reaches
     }
     EXPECT_EQ(XEI[3][1], 4000);
     EXPECT_EQ(YEI[4][1], 7143);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,36 @@ TEST_F(FileMenu, HelpInTheDriveGroupTypesNoDirectory) {
   Keys("Enter F1 Esc \"a\" F1 Esc Backspace Enter Enter Enter");
   Run([] { FICHIERS(true, true); });
   EXPECT_EQ(EXNCOURBE, 3);
+}
+
+TEST_F(FileMenu, ADirectoryTypedInTheDriveGroupKeepsItsLettersHAndPAndIsEditedAtItsCursor) {
+  // P and H are the scan codes of Down and Up: typed, they are letters.
+  std::filesystem::create_directory(Path("PHYSIQUE"));
+  StandardGraph(3, 1);
+  // The missing Y put in at the cursor; Up types nothing.
+  Keys(R"k(Enter Enter "phsique\" Home Right Right "y" Up Enter Enter "essai" Enter "o")k");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_EQ(ArchiveSize("A:PHYSIQUE\\"), 1);
+  EXPECT_LE(ArchiveSize("A:"), 0);
+}
+
+TEST_F(FileMenu, ATitleKeepsItsAccentsAndIsEditedAtItsCursor) {
+  StandardGraph(3, 1);
+  Keys(std::string(kSaveArchive) + R"k(Acide éthanoïque" Left "B" Home Del "a" Enter "o")k");
+  Run([] { FICHIERS(true, true); });
+  ASSERT_EQ(ArchiveSize("A:"), 1);
+  GRAPHELU g;
+  std::string err;
+  ASSERT_TRUE(LITARCHIVE("A:", 0, false, g, err)) << err;
+  EXPECT_EQ(g.H.TITRE.str().substr(0, 17), Cp437("acide éthanoïquBe"));
+}
+
+TEST_F(FileMenu, AFileNameKeepsToItsCharactersAndTakesNoScanCode) {
+  StandardGraph(1, 1);
+  // Save, .ASF, A:; "é" refused, Left and Up type nothing.
+  Keys(R"k(Enter Down Enter Enter "TéST" Left Up "X" Enter)k");
+  Run([] { FICHIERS(true, true); });
+  EXPECT_TRUE(std::filesystem::exists(Path("TSXT.ASF")));
 }
 
 TEST_F(FileMenu, ListingOfTwelveEntriesHasThreePagesAndTheMarkStopsAtTheLast) {

@@ -95,7 +95,7 @@ bool SameText(const TextScreen& a, const TextScreen& b) {
 }
 
 TEST_F(HelpTest, EveryScreenHasItsPageInTheWindow) {
-  for (int context = 1; context <= 10; ++context) {
+  for (int context = 1; context <= 11; ++context) {
     SCOPED_TRACE(context);
     HelpPage page;
     ASSERT_TRUE(LoadHelpPage(context, page));
@@ -105,7 +105,7 @@ TEST_F(HelpTest, EveryScreenHasItsPageInTheWindow) {
     for (const std::string& l : page.lines) EXPECT_LE(static_cast<int>(l.size()), kHelpWidth);
   }
   HelpPage page;
-  EXPECT_FALSE(LoadHelpPage(11, page));  // no such screen
+  EXPECT_FALSE(LoadHelpPage(12, page));  // no such screen
 }
 
 TEST_F(HelpTest, TheTextScreenComesBackExactly) {

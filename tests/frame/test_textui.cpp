@@ -30,61 +30,70 @@ TEST_F(TextUiTest, MesCentresTheTextOnTheStatusLine) {
   EXPECT_EQ(TextAttr(), 0x1F);
 }
 
+// What an entry leaves: the value (the old one, 7, when nothing was taken),
+// the field as shown, and the status line's reason when the text was refused
+// (the entry then asks again until the keys run out).
 struct EntryCase {
   const char* keys;
-  int expected;
+  double value;
+  const char* field;   // the first cells of the field when the keys run out or the entry ends
+  const char* reason;  // part of the status line, "" when nothing was refused
 };
 
-class LirenTest : public TextUiTest, public ::testing::WithParamInterface<EntryCase> {};
+std::ostream& operator<<(std::ostream& os, const EntryCase& c) { return os << c.keys; }
 
-TEST_P(LirenTest, ReadsTheTypedInteger) {
-  Keys(GetParam().keys);
-  integer n = -1;
+const char* const kNotANumber = "Ce n'est pas un nombre";
+const char* const kTooLarge = "Nombre trop grand ou trop petit";
+
+class LirerTest : public TextUiTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(LirerTest, StoresOnlyWhatReadsAsANumber) {
+  const EntryCase& c = GetParam();
+  MES("F1 aide");
+  const std::string status = Row(23);
+  Keys(c.keys);
+  double x = 7;
   GotoXY(10, 5);
-  ASSERT_EQ(Run([&] { LIREN(n, ' '); }), 0);
-  EXPECT_EQ(n, GetParam().expected) << GetParam().keys;
+  EXPECT_EQ(Run([&] { LIRER(x, ' '); }), 0);
+  EXPECT_DOUBLE_EQ(x, c.value);
+  EXPECT_EQ(Text(10, 5, static_cast<int>(std::string_view(c.field).size())), c.field);
+  if (*c.reason)
+    EXPECT_NE(Row(23).find(c.reason), std::string::npos) << Row(23);
+  else
+    EXPECT_EQ(Row(23), status) << "the status line is as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, LirenTest,
-                         ::testing::Values(EntryCase{"\"12\" Enter", 12}, EntryCase{"\"-\" Enter", 0},
-                                           EntryCase{"\"1A\" \"34\" Enter", 34},   // a bad key restarts the entry
-                                           EntryCase{"\"-32\" Enter", -32}, EntryCase{"Up \"7\" Enter", 7},
-                                           EntryCase{"\"99999\" Enter", -31073}));  // low 16 bits
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LirerTest,
+    ::testing::Values(EntryCase{"\"1,5\" Enter", 1.5, "1,5  ", ""},  // the decimal comma, shown as typed
+                      EntryCase{"\"12,5\" Enter", 12.5, "12,5 ", ""}, EntryCase{"\"4,75\" Enter", 4.75, "4,75 ", ""},
+                      EntryCase{"\"-0,5\" Enter", -0.5, "-0,5 ", ""}, EntryCase{"\",5\" Enter", 0.5, "0,5 ", ""},
+                      EntryCase{"\".5\" Enter", 0.5, "0.5 ", ""}, EntryCase{"\"1.5E-3\" Enter", 1.5e-3, "", ""},
+                      EntryCase{"\"2.\" Enter", 2.0, "", ""},
+                      // letters that cannot be part of a number are not typed at all
+                      EntryCase{"\"abc\" Enter", 7, "     ", ""}, EntryCase{"\"12x3\" Enter", 123, "123", ""},
+                      EntryCase{"\"12\" Backspace \"5\" Enter", 15, "15 ", ""},
+                      EntryCase{"Enter", 7, "     ", ""},  // nothing typed: the value stays
+                      EntryCase{"\"12\" Esc", 7, "     ", ""},
+                      // refused: the value stays, the reason is said, the field is typed again
+                      EntryCase{"\"e\" Enter", 7, "     ", kNotANumber},
+                      EntryCase{"\"-\" Enter", 7, "     ", kNotANumber},
+                      EntryCase{"\"1,5,2\" Enter", 7, "     ", kNotANumber},
+                      EntryCase{"\"1E\" Enter", 7, "     ", kNotANumber},
+                      EntryCase{"\"1e999\" Enter", 7, "     ", kTooLarge},
+                      EntryCase{"\"1e-999\" Enter", 7, "     ", kTooLarge},
+                      // typed again after a refusal, the reason goes and the status line comes back
+                      EntryCase{"\"e\" Enter \"3\" Enter", 3, "3 ", ""}));
 
-TEST_F(TextUiTest, LirenKeepsSixCharactersButShowsAll) {
-  Keys("\"1234567\" Enter");
-  integer n = 0;
-  GotoXY(10, 5);
-  Run([&] { LIREN(n, ' '); });
-  EXPECT_EQ(n, -7616);  // 123456 in 16 bits
-  EXPECT_EQ(Text(10, 5, 7), "1234567");
-}
-
-TEST_F(TextUiTest, LirenFirstCharacterStartsTheEntryAndExtendedKeyStaysQueued) {
-  Keys("\"5\" Down");
-  integer n = 0;
-  GotoXY(10, 5);
-  Run([&] { LIREN(n, '4'); });
-  EXPECT_EQ(n, 45);
-  ASSERT_EQ(M().keys.size(), 1u);
-  EXPECT_EQ(M().keys[0], 'P');
-}
-
-class LirerTest : public TextUiTest, public ::testing::WithParamInterface<std::pair<const char*, double>> {};
-
-TEST_P(LirerTest, ReadsTheTypedReal) {
-  Keys(GetParam().first);
-  double x = -1;
+TEST_F(TextUiTest, LirerRefusesKeysBeyondTenCharactersWithABell) {
+  Keys("\"12345678901\" Enter");
+  double x = 0;
   GotoXY(10, 5);
   Run([&] { LIRER(x, ' '); });
-  EXPECT_DOUBLE_EQ(x, GetParam().second) << GetParam().first;
+  EXPECT_EQ(x, 1234567890);
+  EXPECT_EQ(Text(10, 5, 11), "1234567890 ");
+  EXPECT_EQ(presenter().bells(), 1);
 }
-
-INSTANTIATE_TEST_SUITE_P(Keys, LirerTest,
-                         ::testing::Values(std::pair{"\".5\" Enter", 0.5}, std::pair{"\"1.5E-3\" Enter", 1.5e-3},
-                                           std::pair{"\"12\" \"x\" \"3\" Enter", 3.0},
-                                           std::pair{"\"1e999\" Enter", 0.0},  // overflow is not a number
-                                           std::pair{"\"-\" Enter", 0.0}, std::pair{"\"2.\" Enter", 2.0}));
 
 TEST_F(TextUiTest, LirerDotFirstShowsZeroPoint) {
   Keys("\"5\" Enter");
@@ -98,14 +107,100 @@ TEST_F(TextUiTest, LirerDotFirstShowsZeroPoint) {
   EXPECT_EQ(WhereX(), 10);  // the cursor goes back to the field
 }
 
-TEST_F(TextUiTest, LirerEscapeKeepsTheValue) {
+TEST_F(TextUiTest, LirerEscapeFirstReturnsAtOnce) {
   double x = 7;
   Run([&] { LIRER(x, 27); });
   EXPECT_EQ(x, 7);
   EXPECT_EQ(presenter().key_waits(), 0);
-  Keys("\"12\" Esc");
+}
+
+TEST_F(TextUiTest, LirerEndsAtAnExtendedKeyAfterAValueOrARefusal) {
+  // A typed value ends at Down, left queued for the form.
+  Keys("\"2,5\" Down");
+  double x = 0;
+  GotoXY(10, 5);
   Run([&] { LIRER(x, ' '); });
-  EXPECT_EQ(x, 7);
+  EXPECT_EQ(x, 2.5);
+  ASSERT_EQ(M().keys.size(), 1u);
+  EXPECT_EQ(M().keys[0], 'P');
+  M().keys.clear();
+  // On an empty field an arrow is ignored, but once a text was refused it
+  // leaves the entry: the form's keys work again.
+  Keys("Down \"-\" Enter Up");
+  Run([&] { LIRER(x, ' '); });
+  EXPECT_EQ(x, 2.5);
+  ASSERT_EQ(M().keys.size(), 1u);
+  EXPECT_EQ(M().keys[0], 'H');
+}
+
+struct IntCase {
+  const char* keys;
+  int value;
+  const char* reason;
+};
+
+class LirenTest : public TextUiTest, public ::testing::WithParamInterface<IntCase> {};
+
+TEST_P(LirenTest, StoresOnlyA16BitInteger) {
+  MES("F1 aide");
+  const std::string status = Row(23);
+  Keys(GetParam().keys);
+  integer n = -1;
+  GotoXY(10, 5);
+  ASSERT_EQ(Run([&] { LIREN(n, ' '); }), 0);
+  EXPECT_EQ(n, GetParam().value) << GetParam().keys;
+  if (*GetParam().reason)
+    EXPECT_NE(Row(23).find(GetParam().reason), std::string::npos) << Row(23);
+  else
+    EXPECT_EQ(Row(23), status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LirenTest,
+                         ::testing::Values(IntCase{"\"12\" Enter", 12, ""}, IntCase{"\"-32\" Enter", -32, ""},
+                                           IntCase{"\"1A34\" Enter", 134, ""},  // a letter is not typed
+                                           IntCase{"\"1,5\" Enter", 15, ""},     // nor a decimal separator
+                                           IntCase{"Up \"7\" Enter", 7, ""}, IntCase{"Enter", -1, ""},
+                                           IntCase{"\"-\" Enter", -1, kNotANumber},
+                                           IntCase{"\"32767\" Enter", 32767, ""},
+                                           IntCase{"\"99999\" Enter", -1, kTooLarge},  // never its low 16 bits
+                                           IntCase{"\"-32769\" Enter", -1, kTooLarge}));
+
+TEST_F(TextUiTest, LirenFirstCharacterStartsTheEntryAndExtendedKeyStaysQueued) {
+  Keys("\"5\" Down");
+  integer n = 0;
+  GotoXY(10, 5);
+  Run([&] { LIREN(n, '4'); });
+  EXPECT_EQ(n, 45);
+  ASSERT_EQ(M().keys.size(), 1u);
+  EXPECT_EQ(M().keys[0], 'P');
+}
+
+TEST_F(TextUiTest, ARefusalOnTheStatusLineLeavesAFieldBelowItAsTyped) {
+  // A coefficient typed on row 24, under the status line.
+  MES("aide");
+  const std::string status = Row(23);
+  Keys(R"k("e" Enter "2,5" Enter)k");
+  double x = 0;
+  GotoXY(10, 24);
+  Run([&] { LIRER(x, ' '); });
+  EXPECT_EQ(x, 2.5);
+  EXPECT_EQ(Text(10, 24, 3), "2,5");
+  EXPECT_EQ(Row(23), status);
+}
+
+TEST_F(TextUiTest, AStatusNoticePutsTheLineBackAndKeepsTheCursorAndColours) {
+  MES("aide");
+  const std::string before = Row(23);
+  INVERSE(true);
+  const std::uint8_t reverse = TextAttr();
+  GotoXY(5, 6);
+  StatusNotice notice;
+  notice.Show(RangeRefusal(-2, 20, true));
+  EXPECT_NE(Row(23).find("Valeur refusée : de -2 à 20, bornes exclues"), std::string::npos);
+  EXPECT_EQ(WhereX(), 5);
+  EXPECT_EQ(TextAttr(), reverse);
+  notice.Clear();
+  EXPECT_EQ(Row(23), before);
 }
 
 TEST_F(TextUiTest, CadreDrawsCornersEdgesAndTitle) {

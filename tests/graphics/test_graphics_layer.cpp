@@ -11,6 +11,7 @@
 #include "graphics/graphics.h"
 #include "platform/bgi.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/machine.h"
 #include "platform/render.h"
 #include "support/program_test.h"
@@ -549,21 +550,57 @@ TEST_F(GraphicsTest, OptionCellOnTheGraphicsScreen) {
   }
 }
 
+// --- Curves against the plot square ------------------------------------------------
+
+TEST(ClipToPlotSquare, KeepsThePartInside) {
+  struct Case {
+    double x1, y1, x2, y2;
+    bool inside;
+    double cx1, cy1, cx2, cy2;
+  } cases[] = {
+      {1000, 1000, 5000, 9000, true, 1000, 1000, 5000, 9000},       // inside: as it is
+      {0, 10000, 20000, 30000, true, 0, 10000, 10000, 20000},       // out through the top
+      {-10000, 5000, 30000, 5000, true, 0, 5000, 20000, 5000},      // across both sides
+      {5000, -5000, 5000, -1000, false, 0, 0, 0, 0},                 // below
+      {21000, 0, 40000, 20000, false, 0, 0, 0, 0},                   // right of it
+      {-1000, 19000, 1000, 21000, true, 0, 20000, 0, 20000},         // touches a corner
+      {0, 20000, 20000, 20000, true, 0, 20000, 20000, 20000},        // along the top edge
+  };
+  for (const Case& c : cases) {
+    double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
+    SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
+    ASSERT_EQ(ClipToPlotSquare(x1, y1, x2, y2), c.inside);
+    if (!c.inside) continue;
+    EXPECT_NEAR(x1, c.cx1, 1e-9);
+    EXPECT_NEAR(y1, c.cy1, 1e-9);
+    EXPECT_NEAR(x2, c.cx2, 1e-9);
+    EXPECT_NEAR(y2, c.cy2, 1e-9);
+  }
+}
+
 // --- Text entry on the message bar ------------------------------------------------
 
 TEST_F(GraphicsTest, LitLegendeEntries) {
   struct Case {
     const char* keys;
-    const char* text;
+    const char* text;  // UTF-8, stored as CP437
     char last;
   } cases[] = {
       {"\"abc\" Enter", "abc", 13},
-      {"\"abc\" Esc", "", 27},                 // Escape drops what was typed
+      {"\"abc\" Esc", "", 27},  // Escape drops what was typed
       {"\"abc\" Backspace \"d\" Enter", "abd", 13},
       {"Backspace Backspace \"x\" Enter", "x", 13},
-      {"\"a\" Left Enter", "aK", 13},          // keys are read raw: the scan code is a letter
-      {"\"a{|}~\" Tab Enter", "a", 13},        // only 32..122 are kept
-      {"\"La pile Z\" Enter", "La pile Z", 13},
+      // accented letters and the other printable characters are kept
+      {"\"Acide éthanoïque à 25 °C\" Enter", "Acide éthanoïque à 25 °C", 13},
+      {"\"çùôâêîûëüöä µ² ½ {|}~\" Tab Enter", "çùôâêîûëüöä µ² ½ {|}~", 13},
+      // the cursor: extended keys edit, never type their scan code
+      {"\"Acide éthanoïque\" Left \"B\" Enter", "Acide éthanoïquBe", 13},
+      {"\"ab\" Home \"x\" End \"y\" Enter", "xaby", 13},
+      {"\"abc\" Left Left Del Enter", "ac", 13},
+      {"\"abc\" Home Del Right Backspace Enter", "c", 13},
+      {"\"abc\" Left Left Left Left Right Backspace Enter", "bc", 13},  // Left stops at the start
+      {"\"a\" Up Down PgUp PgDn Ins Enter", "a", 13},
+      {"\"a\" F1 Esc \"b\" Enter", "ab", 13},  // F1 shows the help, Escape closes it
   };
   OpenStandard();
   for (const Case& c : cases) {
@@ -571,39 +608,75 @@ TEST_F(GraphicsTest, LitLegendeEntries) {
     Keys(c.keys);
     STRING text = "old";
     EXPECT_EQ(Run([&] { LITLEGENDE("Titre ?", text); }), 0);
-    EXPECT_EQ(text.str(), c.text);
+    EXPECT_EQ(text.str(), Cp437(c.text));
     EXPECT_EQ(CH, c.last);
     EXPECT_EQ(GetColor(), COULEUR[1]);
   }
 }
 
-TEST_F(GraphicsTest, LitLegendeDrawsAndErasesLetters) {
+TEST_F(GraphicsTest, TheHelpOverATextLineLeavesTheLineAsItWas) {
   OpenStandard();
-  // The first letter is centred at x0 = 319 - 320 = -1, the second at 7.
+  // The screen at each key wait (a quoted text is one): before F1 (the
+  // third), with the help open, after Escape.
+  std::vector<std::vector<std::uint8_t>> shots;
+  WaitHook hook(presenter(), [&](Machine& m) { shots.push_back(m.fb.pixels); });
+  M().SetPresenter(&hook);
+  Keys(R"k("Ac" Left F1 Esc "i" Enter)k");
+  STRING text;
+  Run([&] { LITLEGENDE("?", text); });
+  M().SetPresenter(&presenter());
+  ASSERT_GE(shots.size(), 5u);
+  EXPECT_NE(shots[3], shots[2]) << "the help window is up";
+  EXPECT_EQ(shots[4], shots[2]) << "the line and its cursor are back";
+  EXPECT_EQ(text.str(), "Aic");
+}
+
+TEST_F(GraphicsTest, LitLegendeShowsWholeLettersAndItsCursor) {
+  OpenStandard();
+  // The line's letters start at x = 3, 8 pixels apart; the cursor is a
+  // stroke in the column before the letter it stands at.
+  auto ink = [](int x1, int x2) {
+    bool any = false;
+    for (int x = x1; x <= x2; ++x)
+      for (int y = 472; y <= 478; ++y) any |= M().fb.at(x, y) == COULEUR[5];
+    return any;
+  };
+  auto letter = [&](int k) { return ink(3 + 8 * k, 9 + 8 * k); };
   Keys("\"HH\"");
   STRING text;
   Run([&] { LITLEGENDE("?", text); });  // the keys run out while it waits
-  auto letter_at = [](int x1, int x2) {
-    bool any = false;
-    for (int x = x1; x <= x2; ++x)
-      for (int y = 471; y <= 478; ++y) any |= M().fb.at(x, y) == COULEUR[5];
-    return any;
-  };
-  EXPECT_TRUE(letter_at(0, 2));
-  EXPECT_TRUE(letter_at(4, 10));
+  EXPECT_FALSE(ink(0, 1)) << "nothing left of the first letter";
+  EXPECT_TRUE(letter(0));
+  EXPECT_TRUE(letter(1));
+  EXPECT_FALSE(letter(2));
+  EXPECT_TRUE(ink(18, 18)) << "the cursor after the second letter";
   EXPECT_EQ(Px(320, 475), COULEUR[1]) << "the typing line";
   EXPECT_EQ(Px(320, 460), COULEUR[5]) << "the prompt area";
 
   ClearDevice();
   Keys("\"HH\" Backspace");
   Run([&] { LITLEGENDE("?", text); });
-  EXPECT_TRUE(letter_at(0, 2));
-  EXPECT_FALSE(letter_at(4, 10));
+  EXPECT_TRUE(letter(0));
+  EXPECT_FALSE(letter(1));
 
+  // Longer than the screen: the end in view while typing, the start after Home.
+  ClearDevice();
+  Keys("\"I\" \"" + std::string(99, 'W') + "\"");
+  Run([&] { LITLEGENDE("?", text); });
+  EXPECT_TRUE(letter(77)) << "the last letter, before the cursor";
+  ClearDevice();
+  Keys("\"I\" \"" + std::string(99, 'W') + "\" Home");
+  Run([&] { LITLEGENDE("?", text); });
+  EXPECT_TRUE(ink(2, 2)) << "the cursor before the first letter";
+  EXPECT_FALSE(ink(0, 1));
+  EXPECT_TRUE(ink(3, 9)) << "the I, whole";
+
+  const int bells = presenter().bells();
   std::string many(300, 'w');
   Keys("\"" + many + "\" Enter");
   Run([&] { LITLEGENDE("?", text); });
   EXPECT_EQ(text.length(), 255);
+  EXPECT_EQ(presenter().bells() - bells, 45) << "each letter beyond the limit";
 }
 
 // --- Number entry in a graphics cell -----------------------------------------------
@@ -615,31 +688,84 @@ TEST_F(GraphicsTest, LirerGrEntries) {
     double start, result;
   } cases[] = {
       {' ', "\"12.5\" Enter", 7, 12.5},
-      {'.', "Enter", 7, 0},                    // "0." reads as 0
+      {' ', "\"12,5\" Enter", 7, 12.5},  // the decimal comma
+      {' ', "\"1,5\" Enter", 7, 1.5},
+      {' ', "\"4,75\" Enter", 7, 4.75},
+      {' ', "\"-0,5\" Enter", 7, -0.5},
+      {'.', "Enter", 7, 0},  // "0." reads as 0
       {'.', "\"5\" Enter", 7, 0.5},
+      {',', "\"5\" Enter", 7, 0.5},
       {' ', "\".5\" Enter", 7, 0.5},
       {'3', "\"4\" Enter", 7, 34},
       {'-', "\"2.5e-3\" Enter", 7, -0.0025},
-      {' ', "\"1E\" Enter", 7, 0},             // not a number
-      {' ', "\"--\" Enter", 7, 0},
-      {' ', "\"12\" Esc", 7, 7},               // Escape ending a run keeps x
-      {' ', "\"12A7\" Enter", 7, 7},           // another key starts again
-      {' ', "Esc \"5\" Enter", 9, 5},          // a stray first key only zeroes x
-      {' ', "Esc Enter", 9, 0},
-      {'4', "\"x\" Enter", 9, 4},              // the buffer survives a stray key
+      {' ', "\"12A7\" Enter", 7, 127},  // a key that is no part of a number is not typed
+      {'4', "\"x\" Enter", 9, 4},
+      {' ', "\"abc\" Enter", 7, 7},  // nothing typed: the value stays
+      {' ', "Enter", 7, 7},
+      {' ', "\"12\" Esc", 7, 7},
+      {' ', "Esc", 9, 9},
+      {' ', "\"12\" Backspace \"5\" Enter", 7, 15},
       {' ', "Left F1 Esc \"5\" Enter", 9, 5},  // extended keys are ignored (F1 opens the help)
       {' ', "\"12345678901\" Enter", 7, 1234567890},  // at most 10 characters
-      {' ', "\"1e999\" Enter", 7, 0},          // out of range
+      // not a number: the value stays and the entry asks again (the keys run out)
+      {' ', "\"e\" Enter", 7, 7},
+      {' ', "\"1E\" Enter", 7, 7},
+      {' ', "\"--\" Enter", 7, 7},
+      {' ', "\"1,5,2\" Enter", 7, 7},
+      {' ', "\"1e999\" Enter", 7, 7},
+      {' ', "\"1e999\" Enter \"3\" Enter", 7, 3},
   };
   OpenStandard();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "first '" << c.first << "' keys " << c.keys);
     Keys(c.keys);
     double x = c.start;
-    EXPECT_EQ(Run([&] { LIRERGR(4, 2, 0, "V=", x, c.first); }), 0);
+    bool ended = false;
+    EXPECT_EQ(Run([&] {
+                LIRERGR(4, 2, 0, "V=", x, c.first);
+                ended = true;
+              }),
+              0);
     EXPECT_DOUBLE_EQ(x, c.result);
-    EXPECT_EQ(GetColor(), COULEUR[1]);
+    if (ended) {
+      EXPECT_EQ(GetColor(), COULEUR[1]);
+    }
   }
+}
+
+TEST_F(GraphicsTest, LirerGrSaysWhyOnTheBarAndPutsTheBarBack) {
+  OpenStandard();
+  MESGR("Titrage du vinaigre");
+  const auto bar = [] {
+    std::vector<std::uint8_t> rows;
+    for (int y = MAXY - 20; y <= MAXY; ++y)
+      for (int x = 0; x <= MAXX; ++x) rows.push_back(M().fb.at(x, y));
+    return rows;
+  };
+  const std::vector<std::uint8_t> before = bar();
+  double x = 7;
+  Keys("\"1,5,2\" Enter");
+  Run([&] { LIRERGR(4, 2, 0, "V=", x, ' '); });
+  EXPECT_NE(bar(), before) << "the reason is on the bar";
+  EXPECT_EQ(presenter().bells(), 1);
+  EXPECT_EQ(x, 7);
+  SetColor(COULEUR[1]);  // the run above ended on the refusal, mid-entry
+  MESGR("Titrage du vinaigre");
+  Keys("\"1,5,2\" Enter \"1,5\" Enter");
+  Run([&] { LIRERGR(4, 2, 0, "V=", x, ' '); });
+  EXPECT_EQ(x, 1.5);
+  EXPECT_EQ(bar(), before);
+  // After a refusal an arrow leaves the entry with the value kept.
+  Keys("\"-\" Enter Down");
+  EXPECT_FALSE([&] {
+    bool set = true;
+    Run([&] { set = LIRERGR(4, 2, 0, "V=", x, ' '); });
+    return set;
+  }());
+  EXPECT_EQ(x, 1.5);
+  ASSERT_FALSE(M().keys.empty());
+  EXPECT_EQ(M().keys.front(), 'P');
+  EXPECT_EQ(bar(), before);
 }
 
 TEST_F(GraphicsTest, LirerGrLeavesTheScanCodeOfAnEndingExtendedKey) {

@@ -344,8 +344,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EraseCase{"FirstAndLast", "\"4\" Enter \"1\" Enter Esc", {"b", "c"}},
                       EraseCase{"OutOfRangeAskedAgain", "\"7\" Enter \"-1\" Enter \"2\" Enter Esc", {"a", "c", "d"}},
                       EraseCase{"ZeroEnds", "\"3\" Enter \"0\" Enter", {"a", "b", "d"}},
-                      EraseCase{"UnreadableNumberEnds", "\"--\" Enter", {"a", "b", "c", "d"}},
-                      EraseCase{"RoundedNumber", "\"1.6\" Enter Esc", {"a", "c", "d"}},
+                      // not a number, or not a whole one: asked again
+                      EraseCase{"UnreadableNumberAskedAgain", "\"--\" Enter \"2\" Enter Esc", {"a", "c", "d"}},
+                      EraseCase{"FractionAskedAgain", "\"1,6\" Enter \"1\" Enter Esc", {"b", "c", "d"}},
+                      EraseCase{"DecimalCommaOfAWholeNumber", "\"3,0\" Enter Esc", {"a", "b", "d"}},
                       EraseCase{"SameCurveTwice", "\"1\" Enter \"1\" Enter Esc", {"b", "c", "d"}},
                       EraseCase{"EscapeAtOnce", "Esc", {"a", "b", "c", "d"}},
                       EraseCase{"All", "\"1\" Enter \"2\" Enter \"3\" Enter \"4\" Enter Esc", {}}),
@@ -579,10 +581,10 @@ TEST_F(RecadreTest, EscapeRestoresTheBoundsAndTheScreen) {
   EXPECT_TRUE(FLECHE.empty());
 }
 
-TEST_F(RecadreTest, AReversedBoundIsAskedAgainAtOnce) {
+TEST_F(RecadreTest, AReversedBoundIsRefusedAndTheOldOneKept) {
   Graph();
-  // XMIN 30 is above XMAX: the entry starts again with the same first key.
-  Keys("Down \"30\" Enter \".5\" Enter Enter");
+  // XMIN 30 is above XMAX: refused, the bound as it was; then 3,5 typed.
+  Keys("Down \"30\" Enter \"3,5\" Enter Enter");
   ASSERT_TRUE(Recadre());
   EXPECT_EQ(XMIN, 3.5);
   EXPECT_EQ(XMAX, 20);

@@ -61,7 +61,8 @@ TEST(HelpPages, TheFileHoldsAHeaderLineThenTheTextOfEachPage) {
   ASSERT_TRUE(ParseHelpSource("aide.txt", Source("|\n|   Entrée  valider\n# comment\n|trailing   \n"), s, diags));
   const std::string fic = HelpFicContent(s);
   const std::string first = "@1 Titre 1\r\nligne\r\n\r\n  Entr\x82" "e  valider\r\ntrailing\r\n@2 ";
-  const std::string last = "@10 Titre 10\r\nligne\r\n";
+  const std::string n = std::to_string(kHelpPages);
+  const std::string last = "@" + n + " Titre " + n + "\r\nligne\r\n";
   EXPECT_EQ(fic.substr(0, first.size()), first);
   EXPECT_EQ(fic.substr(fic.size() - last.size()), last);
 }
@@ -70,7 +71,7 @@ TEST(HelpPages, TheGeneratorRefusesWhatDoesNotFitTheWindow) {
   struct Case {
     std::string source;
     int line;
-    const char* reason;
+    std::string reason;
   };
   std::string long_page;
   for (int k = 0; k < kHelpLines; ++k) long_page += "| encore\n";  // 22 lines with the first
@@ -81,11 +82,12 @@ TEST(HelpPages, TheGeneratorRefusesWhatDoesNotFitTheWindow) {
       {Source(long_page), 2 + kHelpLines + 1, "22 lines, at most 21"},
       {"@1 | s | \"" + std::string(kHelpTitleWidth + 1, 'T') + "\"\n| x\n" + Source().substr(Source().find("@2")), 1,
        "76 characters, at most 75"},
-      {Source().substr(0, Source().find("@10")), 0, "no page for help context 10"},
+      {Source().substr(0, Source().find("@" + std::to_string(kHelpPages))), 0,
+       "no page for help context " + std::to_string(kHelpPages)},
       {Source("| @ligne\n"), 4, "may not start with @"},
       {"| orpheline\n" + Source(), 1, "outside a page"},
-      {"@11 | s | \"T\"\n" + Source(), 1, "not a help context"},
-      {Source() + "@3 | s | \"T\"\n| x\n", 22, "ascending order"},
+      {"@" + std::to_string(kHelpPages + 1) + " | s | \"T\"\n" + Source(), 1, "not a help context"},
+      {Source() + "@3 | s | \"T\"\n| x\n", 2 * kHelpPages + 2, "ascending order"},
       {Source("| Œuvre\n"), 4, "U+0152"},
       {Source("| tab\there\n"), 4, "control"},
       {Source("ligne sans barre\n"), 4, "expected a page header"},
@@ -94,7 +96,7 @@ TEST(HelpPages, TheGeneratorRefusesWhatDoesNotFitTheWindow) {
   };
   for (const Case& c : cases) {
     const std::vector<Diagnostic> d = Diagnose(c.source);
-    if (std::string(c.reason) == "does not matter") {
+    if (c.reason == "does not matter") {
       EXPECT_TRUE(d.empty()) << (d.empty() ? "" : d[0].Format());
       continue;
     }

@@ -1,5 +1,5 @@
-// The browser build in Debian's chromium: the page served cross-origin
-// isolated by web/serve.py, the ethanoic-acid session typed key by key, the
+// The browser build in Debian's chromium: the page served by web/serve.py
+// over plain http to a host name, the ethanoic-acid session typed key by key, the
 // canvas compared with the headless presenter's pictures, a plot, a table and
 // the graph saved to the archive, files written by the program and uploaded
 // kept across a reload; start-up and session times printed as "measure NAME MS".
@@ -28,6 +28,7 @@ for (const f of fs.readdirSync(webDir)) {
   if (f !== 'cmake') fs.cpSync(path.join(webDir, f), path.join(site, 'probe', f), { recursive: true });
 }
 fs.copyFileSync(path.join(webDir, 'cmake', 'files_probe.wasm'), path.join(site, 'probe', 'kemitrax.wasm'));
+fs.rmSync(path.join(site, 'probe', 'kemitrax.wasm.gz'));  // else served in place of the probe
 
 const server = spawn('python3', [servePy, '--dir', site, '--port', '0', '--quiet'], { stdio: ['ignore', 'pipe', 'inherit'] });
 const origin = await new Promise((resolve, reject) => {
@@ -35,7 +36,7 @@ const origin = await new Promise((resolve, reject) => {
   server.stdout.on('data', (d) => {
     out += d;
     const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
-    if (m) resolve(`http://127.0.0.1:${m[1]}`);
+    if (m) resolve(`http://kemitrax.test:${m[1]}`);
   });
   server.on('exit', (c) => reject(new Error(`serve.py ended (${c})`)));
 });
@@ -43,11 +44,13 @@ const origin = await new Promise((resolve, reject) => {
 let browser = null;
 const timer = setTimeout(() => { console.log('FAIL the whole test took over 240 s'); process.exit(1); }, 240000);
 try {
-  browser = await Browser.launch(chromium);
+  // A host name of its own: plain http there is no secure context, as from a
+  // school's web space (no SharedArrayBuffer, no service worker).
+  browser = await Browser.launch(chromium, ['--host-resolver-rules=MAP kemitrax.test 127.0.0.1']);
   const page = await browser.newPage();
   await page.navigate(`${origin}/?test`);
-  check(await page.evaluate('self.crossOriginIsolated'), 'page served cross-origin isolated');
   await page.waitFor('window.kemitrax && window.kemitrax.idle >= 1', 60000, 'the main menu');
+  check(!(await page.evaluate('isSecureContext || crossOriginIsolated')), 'page served from a plain http host, no special header');
   const startup = await page.evaluate('window.kemitrax.firstIdleMs');
   console.log(`measure page_startup_ms ${startup.toFixed(1)}`);
 
@@ -87,6 +90,11 @@ try {
   check(!atWait, 'graph on the canvas as the headless presenter shows it', atWait);
   const live = comparePictures(await canvasAt(liveCanvas), want);
   check(!live, 'graph still on the canvas a moment later', live);
+  // The deepest pause saved so far (the sweep's graph menu) must leave the
+  // module's 256 KiB save area a wide margin: an overflow would end the program.
+  const saved = await page.evaluate('window.kemitrax.pauseBytes()');
+  console.log(`measure pause_area_bytes ${saved}`);
+  check(saved > 0 && saved < 128 * 1024, 'the paused call stack fits the save area with room to spare', `${saved} bytes`);
 
   // The plot (emulated plotter on COM1) and the printed table, kept and offered.
   const printKeys = scriptKeys(fs.readFileSync(path.join(caseDir, 'print.txt'), 'utf8'));

@@ -7,14 +7,16 @@ import os from 'node:os';
 import path from 'node:path';
 
 export class Browser {
-  // Starts chromium headless with a fresh profile; running as root needs --no-sandbox.
-  static async launch(binary) {
+  // Starts chromium headless with a fresh profile; running as root needs
+  // --no-sandbox. extraArgs: more switches (--host-resolver-rules=...).
+  static async launch(binary, extraArgs = []) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kx-chromium-'));
     const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       `--user-data-dir=${profile}`, '--remote-debugging-pipe', '--window-size=1024,768',
       '--disable-dev-shm-usage'];
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    args.push(...extraArgs);
     args.push('about:blank');
     const proc = spawn(binary, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
     const b = new Browser(proc, profile);
@@ -66,8 +68,12 @@ export class Browser {
     });
   }
 
-  async newPage() {
-    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+  // A new tab; with fresh, in a browser context of its own (no cache, no
+  // storage, no service worker from other tabs: a first visit).
+  async newPage({ fresh = false } = {}) {
+    const params = { url: 'about:blank' };
+    if (fresh) params.browserContextId = (await this.send('Target.createBrowserContext')).browserContextId;
+    const { targetId } = await this.send('Target.createTarget', params);
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, sessionId);
     await page.send('Page.enable');
@@ -136,6 +142,29 @@ export class Page {
     });
     await this.send('Page.navigate', { url });
     await loaded;
+  }
+
+  // The page of the first frame of another origin that the page loads (an
+  // iframe runs in its own process): resolves once it is attached.
+  childFrame() {
+    return new Promise((resolve) => {
+      const l = (msg) => {
+        if (msg.sessionId === this.sessionId && msg.method === 'Target.attachedToTarget' &&
+            msg.params.targetInfo.type === 'iframe') {
+          this.browser.listeners.splice(this.browser.listeners.indexOf(l), 1);
+          const child = new Page(this.browser, msg.params.sessionId);
+          Promise.all([child.send('Runtime.enable'), child.send('Runtime.runIfWaitingForDebugger')]).then(() => resolve(child));
+        }
+      };
+      this.browser.listeners.push(l);
+      this.send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: false, flatten: true });
+    });
+  }
+
+  // A tap on the touch screen at (x, y) in CSS pixels.
+  async tap(x, y) {
+    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }
 
   // A real key press through the browser's input pipeline: {key, code, keyCode, text}.

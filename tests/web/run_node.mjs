@@ -12,7 +12,8 @@ export async function runScripted(webDir, groups, { onIdle = () => {} } = {}) {
   const P = await import(pathToFileURL(path.join(webDir, 'protocol.js')));
   const fsys = new MemFS();
   const read = (f) => fs.readFileSync(path.join(webDir, f));
-  P.layOut(fsys, { data: P.DATA_FILES.map(read), fonts: P.FONT_FILES.map((n) => read(`fonts/${n}`)), files: [] });
+  const named = (names, dir = '') => Object.fromEntries(names.filter((n) => fs.existsSync(path.join(webDir, dir, n))).map((n) => [n, read(dir + n)]));
+  P.layOut(fsys, { data: named([...P.DATA_FILES, ...P.OPTIONAL_FILES]), fonts: named(P.FONT_FILES, 'fonts/'), files: [] });
   const saved = new Map();
   fsys.onSave = (p, b) => saved.set(p, b);
   fsys.onRemove = (p) => saved.delete(p);
@@ -40,6 +41,7 @@ export async function runScripted(webDir, groups, { onIdle = () => {} } = {}) {
     sleep_ms: () => {},
     tone: () => {}, bell: () => {},
     idle: () => { frames.push(last); onIdle(last, next); },
+    pause_area: () => {},
   };
   const instance = await WebAssembly.instantiate(module, wasiImports(module, wasi, { kx }));
   memory = instance.exports.memory;

@@ -156,5 +156,18 @@ TEST_F(BrowserBuild, TheSessionInChromiumGivesTheHeadlessPicturesAndFilesStay) {
   EXPECT_EQ(o.code, 0) << o.output << kStale;
 }
 
+// An iframe of another origin, file://, three screen sizes, touch, two tabs,
+// no storage, an upload, the browser's shortcuts and offline.
+TEST_F(BrowserBuild, TheClassCasesInChromium) {
+  const std::string chromium = FindProgram("KX_CHROMIUM", {"chromium", "chromium-browser"});
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
+  Outcome o = Shell(Quoted(node_) + " " + Quoted(Script("class_test.mjs")) + " " + Quoted(chromium) + " " +
+                        Quoted(WebDir()) + " " + Quoted(case_dir_) + " " +
+                        Quoted(fs::path(KX_SOURCE_DIR) / "web" / "serve.py"),
+                    case_dir_ / "class.log");
+  std::printf("%s", o.output.c_str());
+  EXPECT_EQ(o.code, 0) << o.output << kStale;
+}
+
 }  // namespace
 }  // namespace kx

@@ -24,7 +24,7 @@ namespace kx::messages {
 // the top edge, the text from column 2, a blank row, the bottom edge on which
 // the program writes how to leave. It stops above row 25, whose last cell
 // cannot be written without scrolling the screen.
-inline constexpr int kHelpPages = 10;    // help contexts 1..10
+inline constexpr int kHelpPages = 11;    // help contexts 1..11
 inline constexpr int kHelpColumns = 78;  // inside the frame, columns 2..79
 inline constexpr int kHelpLines = 21;    // rows 2..22; the frame then ends on row 24 at most
 // Title on the top edge of the 79-wide frame, written with a blank on each side.

@@ -396,7 +396,10 @@ void SdlPresenter::Impl::Text(std::string_view utf8) {
     char32_t c = NextCodePoint(utf8, i);
     if (c < 0x20 || c == 0x7F) continue;
     int b = UnicodeToCp437(c);
-    if (b > 0) pending.push_back(static_cast<std::uint8_t>(b));
+    if (b > 0)
+      pending.push_back(static_cast<std::uint8_t>(b));
+    else
+      SetTone(0, 1);  // a letter the code page lacks (oe) is refused with the bell, never typed as another
   }
 }
 

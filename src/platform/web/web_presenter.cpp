@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/keyboard.h"
 #include "platform/render.h"
 
-// What the worker gives the module (import module "kx").
+// What the page gives the module (import module "kx", web/program.js).
 #define KX_IMPORT(name) __attribute__((import_module("kx"), import_name(#name)))
 extern "C" {
 // Copies up to cap waiting key items to out and returns their number; with
-// nothing waiting it blocks up to timeout_ms (0: returns at once).
+// nothing waiting it waits up to timeout_ms (0: at once, though a long
+// computation's polls give the page a turn now and then).
 KX_IMPORT(take_keys) int kx_take_keys(std::uint32_t* out, int cap, int timeout_ms);
 // Shows a picture of w x h pixels, 4 bytes each (R, G, B, A).
 KX_IMPORT(present) void kx_present(const std::uint8_t* rgba, int w, int h);
@@ -20,6 +22,15 @@ KX_IMPORT(tone) void kx_tone(int hz);  // 0: silence
 KX_IMPORT(bell) void kx_bell();
 // The program waits for a key with nothing queued (the test hook "idle").
 KX_IMPORT(idle) void kx_idle();
+
+// take_keys and sleep_ms return to the page's event loop: the build passes
+// the module through Binaryen's asyncify, which saves the call stack in
+// this area while the program waits and rebuilds it when the page resumes
+// it. The presenter tells the page where the area is before any wait.
+KX_IMPORT(pause_area) void kx_pause_area(std::uint8_t* area, int size);
+}
+namespace {
+alignas(16) std::uint8_t g_pause_area[256 * 1024];
 }
 
 namespace kx {
@@ -47,11 +58,64 @@ void web_key::Decode(std::uint32_t item, std::vector<std::uint8_t>& keys) {
   }
 }
 
+WebPresenter::WebPresenter() { kx_pause_area(g_pause_area, static_cast<int>(sizeof g_pause_area)); }
+
+void web_key::TapMenuBar(const TextScreen& text, int row, int col, std::vector<std::uint8_t>& keys) {
+  if (row != 0 || col < 0 || col >= kTextCols) return;
+  // A menu bar: its cells on the top row between the separators, a double
+  // rule under it, one cell highlighted (drawn in another attribute).
+  int rule = 0;
+  for (const TextCell& c : text.cell[1]) rule += c.ch == 0xCD || c.ch == 0xCF;
+  if (rule < kTextCols * 3 / 4) return;
+  struct Cell {
+    int first, last;
+    std::uint8_t attr;
+  };
+  std::vector<Cell> cells;
+  const auto& top = text.cell[0];
+  for (int c = 0; c < kTextCols;) {
+    if (top[c].ch == 0xB3) {
+      ++c;
+      continue;
+    }
+    int end = c;
+    while (end + 1 < kTextCols && top[end + 1].ch != 0xB3) ++end;
+    // A blank stretch (a margin at the end) is no cell. A cell's own
+    // attribute is that of its middle, inside its name.
+    bool named = false;
+    for (int k = c; k <= end; ++k) named |= top[k].ch != ' ';
+    if (named) cells.push_back({c, end, top[(c + end) / 2].attr});
+    c = end + 1;
+  }
+  // The highlighted cell: the one whose attribute the others do not share.
+  int lit = -1, tapped = -1;
+  for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
+    int same = 0;
+    for (const Cell& o : cells) same += o.attr == cells[i].attr;
+    if (same == 1) {
+      if (lit >= 0) return;  // more than one stands out: no bar with one choice
+      lit = i;
+    }
+    if (col >= cells[i].first && col <= cells[i].last) tapped = i;
+  }
+  if (cells.size() < 3 || lit < 0 || tapped < 0) return;
+  for (int i = lit; i < tapped; ++i) keys.insert(keys.end(), {0, scan::RIGHT});
+  for (int i = lit; i > tapped; --i) keys.insert(keys.end(), {0, scan::LEFT});
+  keys.push_back(static_cast<std::uint8_t>(key::CR));
+}
+
 bool WebPresenter::Take(Machine& m, int timeout_ms) {
   std::uint32_t items[kMaxItems];
   int n = kx_take_keys(items, kMaxItems, timeout_ms);
   std::vector<std::uint8_t> keys;
-  for (int i = 0; i < std::min(n, kMaxItems); ++i) web_key::Decode(items[i], keys);
+  for (int i = 0; i < std::min(n, kMaxItems); ++i) {
+    if (items[i] >> 24 == web_key::kTap) {
+      // Only on the text screen; the screen the tap was aimed at is the one shown.
+      if (!m.fb.active) web_key::TapMenuBar(m.text, (items[i] >> 8) & 0xFF, items[i] & 0xFF, keys);
+    } else {
+      web_key::Decode(items[i], keys);
+    }
+  }
   m.keys.insert(m.keys.end(), keys.begin(), keys.end());
   return !keys.empty();
 }
