@@ -3,7 +3,10 @@
 // titrations of one system in order from the previous point, as
 // BM_Titration248 does, a fixed number of times. The solver's own share:
 //   valgrind --tool=callgrind --toggle-collect='kx::SolveAt*' build/bench/solver_instructions copper_ammonia 20
-// (instructions collected / (runs x 248) is the count a point).
+// (instructions collected / (runs x 248) is the count a point). The whole
+// calculator on 99,999 volumes, for the count a point of everything:
+//   valgrind --tool=callgrind --callgrind-out-file=/dev/null build/kemitrax-calc bench/inputs/copper_ammonia.json --v 0:20:0.00020000400008000159 > /dev/null
+// Results must not move with such work: bench/solver_dump before and after.
 // Usage: solver_instructions [system=three_metals] [runs=20]
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #include "titration/solver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -67,10 +68,11 @@ void RefreshMatrix() {
   z.ns = s.NS;
   z.ms = s.MS;
   z.on_valid = false;
+  ++z.built;
   const int nc = s.NC, ns = s.NS;
   for (int sp = 1; sp <= ns; ++sp) {
     unsigned mask = 0;
-    for (int i = 2; i <= nc; ++i)
+    for (int i = 1; i <= nc; ++i)
       if (s.MS[i][sp] != 0) mask |= 1u << (i - 1);
     z.species_mask[sp - 1] = static_cast<std::uint8_t>(mask);
   }
@@ -93,6 +95,7 @@ void RefreshSpecies() {
   if (z.on_valid && std::memcmp(&z.on, &s.on, sizeof z.on) == 0) return;
   z.on = s.on;
   z.on_valid = true;
+  ++z.built;
   const int nc = s.NC, ns = s.NS;
   int n = 0;
   for (int sp = 1; sp <= ns; ++sp) {
@@ -181,29 +184,35 @@ void Recount() {
     if (s.present.v[p - 1]) CountPresent(s, p);
 }
 
+// Free concentration of component i (0-based) from L[i].
+void FreeConcentration(int i) {
+  SolverState& s = Sim();
+  const double l = s.L.v[i];
+  double* C = s.C.v;
+  if (s.off.v[i]) {
+    C[i] = 0;
+  } else if (l == 0 && s.TOT.v[i] != 1) {
+    // KEPT: a log of exactly 0 stands for "no concentration" unless the total is 1.
+    C[i] = 0;
+  } else if (l > -300 && l < 300) {
+    C[i] = Exp10InRange(l);
+  } else if (l <= -300) {
+    C[i] = 0;
+  }
+  // KEPT: a log of 300 or more leaves the concentration as it was.
+}
+
 // Free concentrations from L (the buffer imposes h), then hydroxide.
 void FreeConcentrations() {
   SolverState& s = Sim();
-  const double* L = s.L.v;
-  const double* TOT = s.TOT.v;
-  const bool* off = s.off.v;
-  double* C = s.C.v;
-  for (int i = s.first - 1; i < s.NC; ++i) {
-    const double l = L[i];
-    if (off[i]) {
-      C[i] = 0;
-    } else if (l == 0 && TOT[i] != 1) {
-      // KEPT: a log of exactly 0 stands for "no concentration" unless the total is 1.
-      C[i] = 0;
-    } else if (l > -300 && l < 300) {
-      C[i] = Exp10InRange(l);
-    } else if (l <= -300) {
-      C[i] = 0;
-    }
-    // KEPT: a log of 300 or more leaves the concentration as it was.
-  }
-  if (model.TAMPON) C[0] = Exp10(-model.PHTAMPON);
-  s.OH = C[0] > 1e-300 ? s.KW / C[0] : 1.0;
+  for (int i = s.first - 1; i < s.NC; ++i) FreeConcentration(i);
+  if (model.TAMPON) s.C.v[0] = Exp10(-model.PHTAMPON);
+  Hydroxide();
+}
+
+void Hydroxide() {
+  SolverState& s = Sim();
+  s.OH = s.C.v[0] > 1e-300 ? s.KW / s.C.v[0] : 1.0;
 }
 
 // Concentration of a species from its log, capped at 10 mol/l.
@@ -214,14 +223,23 @@ double SpeciesConcentration(double ls) {
   return 10;
 }
 
-// The species of group M (M components each).
-template <int M>
-void SpeciesGroup(const Sparse& z, const SolverState& s, double* Ls, double* Cs) {
+// The species of group M (M components each). With Known, a species none
+// of whose components is in `redo` takes its known concentration.
+template <int M, bool Known = false>
+void SpeciesGroup(const Sparse& z, const SolverState& s, double* Ls, double* Cs, unsigned redo = 0,
+                  const KnownConcentrations* k = nullptr) {
   const double* L = s.L.v;
   const double* LB = s.LB.v;
   const int end = z.group_begin[M + 1];
   for (int e = z.group_begin[M]; e < end; ++e) {
     const int q = z.group_species[e];
+    if constexpr (Known) {
+      if ((z.species_mask[q] & redo) == 0) {
+        Ls[q] = k->Ls[q];
+        Cs[q] = k->Cs[q];
+        continue;
+      }
+    }
     const int t = z.species_begin[q];
     double ls = LB[q];
 #pragma GCC unroll 8
@@ -233,20 +251,93 @@ void SpeciesGroup(const Sparse& z, const SolverState& s, double* Ls, double* Cs)
 
 // Species concentrations from L. Each species is computed alone, so the
 // groups may come in any order; within a species the terms keep theirs.
-void SpeciesConcentrations() {
+template <bool Known = false>
+void SpeciesConcentrations(unsigned redo = 0, const KnownConcentrations* k = nullptr) {
   SolverState& s = Sim();
   const Sparse& z = sparse;
   double* Ls = s.Ls.v;
   double* Cs = s.Cs.v;
   for (int e = 0; e < z.off_count; ++e) Ls[z.off_species[e]] = Cs[z.off_species[e]] = 0;
-  SpeciesGroup<0>(z, s, Ls, Cs);
-  SpeciesGroup<1>(z, s, Ls, Cs);
-  SpeciesGroup<2>(z, s, Ls, Cs);
-  SpeciesGroup<3>(z, s, Ls, Cs);
-  SpeciesGroup<4>(z, s, Ls, Cs);
-  SpeciesGroup<5>(z, s, Ls, Cs);
-  SpeciesGroup<6>(z, s, Ls, Cs);
-  SpeciesGroup<7>(z, s, Ls, Cs);
+  SpeciesGroup<0, Known>(z, s, Ls, Cs, redo, k);
+  SpeciesGroup<1, Known>(z, s, Ls, Cs, redo, k);
+  SpeciesGroup<2, Known>(z, s, Ls, Cs, redo, k);
+  SpeciesGroup<3, Known>(z, s, Ls, Cs, redo, k);
+  SpeciesGroup<4, Known>(z, s, Ls, Cs, redo, k);
+  SpeciesGroup<5, Known>(z, s, Ls, Cs, redo, k);
+  SpeciesGroup<6, Known>(z, s, Ls, Cs, redo, k);
+  SpeciesGroup<7, Known>(z, s, Ls, Cs, redo, k);
+}
+
+// Whether k was computed with the constants, lists and components left
+// out in use now, so that only the logs can differ (hydroxide is always
+// computed again, from KW).
+bool SameSetting(const KnownConcentrations& k) const {
+  const SolverState& s = s_;
+  const int nc = s.NC, ns = s.NS;
+  return k.valid && k.lists == sparse.built && k.nc == nc && k.ns == ns && k.first == s.first &&
+         k.buffer == model.TAMPON && std::memcmp(&k.buffer_ph, &model.PHTAMPON, sizeof(double)) == 0 &&
+         std::memcmp(k.off, s.off.v, nc * sizeof(bool)) == 0 &&
+         std::memcmp(k.LB, s.LB.v, ns * sizeof(double)) == 0;
+}
+
+// FreeConcentrations and SpeciesConcentrations, computing again only what
+// depends on a log that is not bit for bit the one of the concentrations
+// known: a point continued from the one before starts from the logs that
+// point ended on, and a component nearly all free (a spectator ion) is
+// the only one moved by the dilution.
+void Concentrations() {
+  SolverState& s = Sim();
+  const KnownConcentrations& k = s.cache.known;
+  if (!SameSetting(k)) {
+    FreeConcentrations();
+    SpeciesConcentrations();
+    return;
+  }
+  const int nc = s.NC;
+  unsigned redo = 0;
+  for (int i = 0; i < nc; ++i)
+    if (std::bit_cast<std::uint64_t>(k.L[i]) != std::bit_cast<std::uint64_t>(s.L.v[i])) redo |= 1u << i;
+  if (redo == 0) {  // the usual case: all of it
+    const int lo = s.first - 1;
+    std::memcpy(s.C.v + lo, k.C + lo, (nc - lo) * sizeof(double));
+    if (model.TAMPON) s.C.v[0] = k.C[0];
+    Hydroxide();
+    std::memcpy(s.Ls.v, k.Ls, s.NS * sizeof(double));
+    std::memcpy(s.Cs.v, k.Cs, s.NS * sizeof(double));
+    return;
+  }
+  for (int i = s.first - 1; i < nc; ++i) {
+    if (redo >> i & 1)
+      FreeConcentration(i);
+    else
+      s.C.v[i] = k.C[i];
+  }
+  if (model.TAMPON) s.C.v[0] = k.C[0];  // the buffer's, the same constant
+  Hydroxide();
+  SpeciesConcentrations<true>(redo, &k);
+}
+
+// Keeps the concentrations just computed from the logs for Concentrations.
+void KeepConcentrations() {
+  SolverState& s = Sim();
+  KnownConcentrations& k = s.cache.known;
+  const int nc = s.NC, ns = s.NS;
+  k.valid = false;
+  for (int i = 0; i < nc; ++i)
+    if (!s.off.v[i] && (s.L.v[i] == 0 || s.L.v[i] >= 300)) return;
+  k.valid = true;
+  k.lists = sparse.built;
+  k.nc = nc;
+  k.ns = ns;
+  k.first = s.first;
+  k.buffer = model.TAMPON;
+  k.buffer_ph = model.PHTAMPON;
+  std::memcpy(k.L, s.L.v, nc * sizeof(double));
+  std::memcpy(k.off, s.off.v, nc * sizeof(bool));
+  std::memcpy(k.LB, s.LB.v, ns * sizeof(double));
+  std::memcpy(k.C, s.C.v, nc * sizeof(double));
+  std::memcpy(k.Ls, s.Ls.v, ns * sizeof(double));
+  std::memcpy(k.Cs, s.Cs.v, ns * sizeof(double));
 }
 
 void Residuals() {
@@ -902,8 +993,14 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
       }
       if (!w.frozen && (s.init || w.iteration > options.test_threshold)) PresenceTest(0, false, w);
     }
-    FreeConcentrations();
-    SpeciesConcentrations();
+    // The first iteration of a point continued from the one before starts
+    // from the logs that point ended on.
+    if (w.iteration == 1 && warm) {
+      Concentrations();
+    } else {
+      FreeConcentrations();
+      SpeciesConcentrations();
+    }
     Residuals();
     Jacobian();
     w.negative = false;
@@ -945,6 +1042,7 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
     ApplyStep();
     FreeConcentrations();
     SpeciesConcentrations();
+    KeepConcentrations();
     // The stepwise method can stop on a wrong set of precipitates or short
     // of the balances (its step test is on the logs): checked here.
     if (options.second_method && !ConvergedPointHolds()) {
@@ -960,6 +1058,7 @@ SolveResult SolveAt(double v, const SolveOptions& options) {
       Recount();
       FreeConcentrations();
       SpeciesConcentrations();
+      KeepConcentrations();
       Residuals();
       converged = true;
       res.second_method = true;

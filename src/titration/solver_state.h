@@ -37,9 +37,10 @@ struct Sparse {
   // state (all zero, as the program starts) needs no building of its own.
   int nc = 0, ns = 0;
   Tab<Tab<integer, 1, kMaxSpecies>, 1, kMaxComponents> ms;
+  unsigned built = 0;  // changes whenever the lists below are rebuilt
   bool on_valid = false;  // the species lists below match `on`
   Tab<bool, 1, kMaxSpecies> on;
-  // Species q (0-based): bit i - 1 for each component i >= 2 it contains.
+  // Species q (0-based): bit i - 1 for each component i it contains.
   std::uint8_t species_mask[kMaxSpecies] = {};
   // Species sp (on): components i (0-based) and coefficients, from species_begin[sp - 1].
   int species_begin[kMaxSpecies + 1] = {};
@@ -78,9 +79,28 @@ struct Solids {
   int comp[6][kMaxComponents] = {};
 };
 
+// The concentrations last computed from a whole set of logs, with all they
+// were computed from. A point continued from the one before starts from the
+// logs that point ended on: its first concentrations are taken from here
+// when every input is bit for bit the same, instead of computed again.
+struct KnownConcentrations {
+  bool valid = false;
+  unsigned lists = 0;  // Sparse::built they were computed with
+  int nc = 0, ns = 0, first = 0;
+  bool buffer = false;
+  double buffer_ph = 0;
+  double L[kMaxComponents] = {};
+  bool off[kMaxComponents] = {};
+  double LB[kMaxSpecies] = {};
+  // What was computed.
+  double C[kMaxComponents] = {};
+  double Ls[kMaxSpecies] = {}, Cs[kMaxSpecies] = {};
+};
+
 struct SolverCache {
   Sparse sparse;
   Solids solids;
+  KnownConcentrations known;
 };
 
 struct SolverState {
@@ -135,7 +155,7 @@ struct SolverState {
 
   Tab<SpeciationEntry, 1, kSpeciationEntries> speciation;  // components 1..NC, then species NC+1..NC+NS
 
-  SolverCache cache;  // derived tables, not state: any content gives the same results
+  SolverCache cache;  // derived tables, not state: whatever the solver left there gives the same results
 };
 
 }  // namespace kx

@@ -382,5 +382,82 @@ TEST_F(SolverTest, PrecipitateNamesAreReportedOnChange) {
   EXPECT_EQ(changes, 1);  // the precipitate dissolves in the excess; it appeared before the first point
 }
 
+// A warm point takes its first concentrations from those the point before
+// ended on. Whatever happens to the state between two points, each point
+// must come out bit for bit as from the same state with nothing kept.
+TEST_F(SolverTest, KeptConcentrationsNeverGoStale) {
+  struct Case {
+    const char* name;
+    SystemSpec (*system)();
+    bool buffer;
+    void (*between)(SimulationState&, int k);  // before point k of 12
+  };
+  const Case cases[] = {
+      {"in order", testsys::CopperAmmonia, false, [](SimulationState&, int) {}},
+      {"spectator ion diluted", testsys::ThreeMetalsSixSolids, false, [](SimulationState&, int) {}},
+      {"buffered", testsys::ZincNaOH, true, [](SimulationState&, int) {}},
+      {"new buffer pH", testsys::ZincNaOH, true,
+       [](SimulationState&, int k) {
+         if (k == 6) g_state.frame.model.PHTAMPON = 9;
+       }},
+      // Concentrations written by others: only the logs may be read.
+      {"concentrations overwritten", testsys::CopperAmmonia, false,
+       [](SimulationState& s, int) {
+         s.C.fill(1.0);
+         s.Cs.fill(1.0);
+         s.Ls.fill(0.5);
+         s.OH = 1;
+       }},
+      {"rebuilt elsewhere", testsys::ChlorideSilver, false,
+       [](SimulationState& s, int k) {
+         Tab<double, 1, kMaxComponents> logs = s.L;
+         for (int i = 1; i <= s.NC; ++i) logs[i] -= 0.25 * k;
+         RebuildFromLogs(0, logs);
+       }},
+      // New constants with the same logs: a later run, continued warm.
+      {"next run, new constant", testsys::CopperAmmonia, false,
+       [](SimulationState& s, int k) {
+         if (k != 6) return;
+         g_state.frame.model.DPKD[1] = 0.5;
+         PrepareRun(2);
+         s.init = false;
+       }},
+      {"new pKe", testsys::ChlorideSilver, false,
+       [](SimulationState& s, int k) {
+         if (k != 6) return;
+         g_state.frame.model.PKI = 13;
+         PrepareRun(1);
+         s.init = false;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetState();
+    SystemSpec spec = c.system();
+    if (c.buffer) {
+      spec.buffer = true;
+      spec.buffer_pH = 8;
+    }
+    Load(spec);
+    for (int k = 1; k <= 12; ++k) {
+      c.between(sim, k);
+      SimulationState fresh = sim;
+      fresh.cache = SolverCache{};
+      const double v = sim.Vmax * k / 12;
+      const SolveResult kept = SolveAt(v);
+      const SolveResult computed = kx::SolveAt(g_state.frame.model, fresh, v, {});
+      ASSERT_EQ(kept.status, computed.status) << "point " << k;
+      ASSERT_EQ(kept.iterations, computed.iterations) << "point " << k;
+      for (int i = 1; i <= sim.NC; ++i) {
+        ASSERT_EQ(sim.L[i], fresh.L[i]) << "point " << k << ", component " << i;
+        ASSERT_EQ(sim.C[i], fresh.C[i]) << "point " << k << ", component " << i;
+      }
+      for (int q = 1; q <= sim.NS; ++q) ASSERT_EQ(sim.Cs[q], fresh.Cs[q]) << "point " << k << ", species " << q;
+      ASSERT_TRUE(sim.speciation == fresh.speciation) << "point " << k;
+      sim.init = false;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kx
