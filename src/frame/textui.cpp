@@ -479,18 +479,4 @@ void SavedTail::Restore() const {
   GotoXY(x, y);
 }
 
-std::string Trimmed(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-std::string Compact(std::string_view s) {
-  std::string out;
-  for (char c : Trimmed(s))
-    if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c;
-  return out;
-}
-
 }  // namespace kx

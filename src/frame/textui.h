@@ -10,6 +10,7 @@
 
 #include "frame/state.h"
 #include "platform/cp437.h"  // Cp437(): source literals are UTF-8, screen texts CP437
+#include "titration/text.h"  // Trimmed(), Compact()
 
 namespace kx {
 
@@ -84,8 +85,6 @@ void CADRE(int x1, int y1, int x2, int y2, std::string_view title);  // box with
 void BURETTE();                 // burette picture and its box (NRT lines)
 void BECHER();                  // beaker picture and its box
 std::string TRAITE(double x, int n);  // x formatted for a field of n characters
-std::string Trimmed(std::string_view s);  // without the blanks and control characters around it
-std::string Compact(std::string_view s);  // trimmed, runs of blanks reduced to one ("v  (ml)" -> "v (ml)")
 // Option cell i of n on row r (graphics) or rows 1-2 (text).
 void ECROPTION(int n, int i, int r, bool graphics, bool normal, std::string_view text);
 

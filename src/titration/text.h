@@ -15,4 +15,9 @@ std::string NameToCp437(std::string_view utf8);
 // CP437 bytes to UTF-8; NUL becomes a blank.
 std::string NameToUtf8(std::string_view cp437);
 
+// Without the blanks and control characters around it.
+std::string Trimmed(std::string_view s);
+// Trimmed, runs of blanks reduced to one ("v  (ml)" -> "v (ml)").
+std::string Compact(std::string_view s);
+
 }  // namespace kx

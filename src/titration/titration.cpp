@@ -28,21 +28,6 @@ constexpr const char* kTitles[] = {"  %    ", "  pH   ", "C mol/l", "-log(c)", "
                                    " c.l.C ", " E (V) ", "G(v+vo)", "v  (ml)", "Aucune "};
 constexpr const char* kQuantityNames[] = {"%", "pH", "C", "-log(c)", "S", "-log(S)", "c.l.C", "E", "G", "v"};
 
-std::string Trim(std::string_view s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  return std::string(s.substr(b, e - b));
-}
-
-// Trimmed, runs of blanks made one ("v  (ml)" -> "v (ml)").
-std::string Compact(std::string_view s) {
-  std::string out;
-  for (char c : Trim(s))
-    if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c;
-  return out;
-}
-
 // One titration's tables: everything a call works on, nothing shared.
 struct Workspace {
   ChemicalModel model;
@@ -268,7 +253,7 @@ int FindProduct(const Catalogue::Data& data, const std::string& utf8_name) {
     for (int e = 1; e <= 256; ++e) {
       const CatalogueEntry& p = data.grid[static_cast<std::size_t>(e - 1)];
       if (p.CIND <= 0 || p.CIND == 255) continue;
-      const std::string cand = Trim(p.CNOM);
+      const std::string cand = Trimmed(p.CNOM);
       if (pass == 0 ? cand == name : lower(cand) == lower(name)) return e;
     }
   return 0;
@@ -355,7 +340,7 @@ bool LoadModel(const System& system, const Catalogue* catalogue, Workspace& w, R
 int SpeciesOf(const Workspace& w, const std::string& utf8_name) {
   const std::string name = NameToCp437(utf8_name);
   for (int s = 1; s <= 44; ++s) {
-    const std::string n = Trim(w.names[s].view());
+    const std::string n = Trimmed(w.names[s].view());
     if (!n.empty() && n == name) return s;
   }
   return 0;
@@ -479,7 +464,7 @@ bool ReadRequest(Workspace& w, const Request& request, Refusal& no) {
 
 std::string CurveName(const Workspace& w, int c) {
   std::string name = Compact(kTitles[w.store.TYPECOURBE[c] % 20 - 1]);
-  const std::string species = Trim(w.store.NOMCOURBE[c].view());
+  const std::string species = Trimmed(w.store.NOMCOURBE[c].view());
   if (!species.empty()) name += " " + species;
   return NameToUtf8(name);
 }
@@ -491,7 +476,7 @@ std::vector<Curve> Curves(const Workspace& w, int first, int count) {
     Curve curve;
     curve.name = CurveName(w, c);
     curve.quantity = static_cast<Quantity>(w.store.TYPECOURBE[c] % 20);
-    curve.species = NameToUtf8(Trim(w.store.NOMCOURBE[c].view()));
+    curve.species = NameToUtf8(Trimmed(w.store.NOMCOURBE[c].view()));
     curve.right = w.store.TYPECOURBE[c] > 19;
     curves.push_back(curve);
   }
@@ -657,7 +642,7 @@ std::vector<std::string> Species(const System& system, const Catalogue* catalogu
     return {};
   }
   const ChemicalModel& m = w->model;
-  auto name = [&w](int slot) { return NameToUtf8(Trim(w->names[slot].view())); };
+  auto name = [&w](int slot) { return NameToUtf8(Trimmed(w->names[slot].view())); };
   std::vector<std::string> out{name(1)};
   for (int j = 1; j <= m.NCT; ++j) out.push_back(name(5 * j - 2));
   out.push_back(name(2));
@@ -769,7 +754,7 @@ std::vector<std::string> Catalogue::ProductNames() const {
   std::vector<std::string> names;
   if (!data_) return names;
   for (const CatalogueEntry& e : data_->grid)
-    if (e.CIND > 0 && e.CIND != 255) names.push_back(NameToUtf8(Trim(e.CNOM)));
+    if (e.CIND > 0 && e.CIND != 255) names.push_back(NameToUtf8(Trimmed(e.CNOM)));
   return names;
 }
 
