@@ -44,8 +44,8 @@ def best(fn, number=200, repeat=7):
 def main(n_systems=2000, workers=None):
     workers = workers or os.cpu_count()
     system, _ = _system.from_json(COPPER_AMMONIA)
-    spec = _titrate._Spec([(2, [])], None, None, None, 1, VOLUMES.tolist(), None)
-    request = _titrate._new_request(spec, "fixed")
+    asked_for = _titrate._Asked([(2, [])], None, None, None, 1, VOLUMES.tolist(), None)
+    request = _titrate._new_request(asked_for, "fixed")
     core = best(lambda: _core.compute(system, request, None, VOLUMES))
     full = best(lambda: kx.titrate(COPPER_AMMONIA, points=VOLUMES))
     print("Cuivre(II) par l'ammoniac, 248 volumes fixes")

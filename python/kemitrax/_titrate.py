@@ -69,7 +69,7 @@ def _parse_quantity(item, field):
     raise InputError(f"{field} : une grandeur est attendue (\"pH\", (\"%\", \"espèce\"), ...)")
 
 
-class _Spec:
+class _Asked:
     """What a result was asked with, kept as plain values (picklable)."""
     __slots__ = ("axes", "x", "coefficients", "increments", "runs", "points", "ph")
 
@@ -78,26 +78,26 @@ class _Spec:
         self.increments, self.runs, self.points, self.ph = increments, runs, points, ph
 
     def __reduce__(self):
-        return _Spec, (self.axes, self.x, self.coefficients, self.increments, self.runs, self.points, self.ph)
+        return _Asked, (self.axes, self.x, self.coefficients, self.increments, self.runs, self.points, self.ph)
 
 
-def _new_request(spec, kind):
+def _new_request(asked_for, kind):
     r = _core.Request()
     r.composition = True
-    (q1, s1), *more = spec.axes
+    (q1, s1), *more = asked_for.axes
     r.y1 = _core.Axis(_core.Quantity(q1), s1)
     if more:
         q2, s2 = more[0]
         r.y2 = _core.Axis(_core.Quantity(q2), s2)
-    if spec.x is not None:
-        r.x = _core.Axis(_core.Quantity(spec.x[0]), spec.x[1])
-    if spec.coefficients is not None:
-        r.constant, r.coefficients = spec.coefficients
-    if spec.increments:
-        r.set_increments(**spec.increments)
-    r.runs = spec.runs
+    if asked_for.x is not None:
+        r.x = _core.Axis(_core.Quantity(asked_for.x[0]), asked_for.x[1])
+    if asked_for.coefficients is not None:
+        r.constant, r.coefficients = asked_for.coefficients
+    if asked_for.increments:
+        r.set_increments(**asked_for.increments)
+    r.runs = asked_for.runs
     if kind == "ph":
-        r.ph_list(spec.ph)
+        r.ph_list(asked_for.ph)
     elif kind == "fixed":
         r.fixed([])
     return r
@@ -112,18 +112,18 @@ _PH_ONLY = ((2, ()),)
 _requests = {}
 
 
-def _call_compute(system, spec, catalogue, volumes=None):
-    """The library's runs for a spec; volumes (an array) replace the spec's."""
+def _call_compute(system, asked_for, catalogue, volumes=None):
+    """The library's runs for what was asked; volumes (an array) replace those asked."""
     if volumes is None:
-        volumes = spec.points
-    kind = "ph" if spec.ph is not None and volumes is None else ("fixed" if volumes is not None else "adaptive")
-    if kind == "ph" or spec.coefficients is not None or spec.increments or spec.x is not None:
-        request = _new_request(spec, kind)
+        volumes = asked_for.points
+    kind = "ph" if asked_for.ph is not None and volumes is None else ("fixed" if volumes is not None else "adaptive")
+    if kind == "ph" or asked_for.coefficients is not None or asked_for.increments or asked_for.x is not None:
+        request = _new_request(asked_for, kind)
     else:
-        key = (_PH_ONLY if spec.axes is _PH_AXES else tuple((q, tuple(sp)) for q, sp in spec.axes), spec.runs, kind)
+        key = (_PH_ONLY if asked_for.axes is _PH_AXES else tuple((q, tuple(sp)) for q, sp in asked_for.axes), asked_for.runs, kind)
         request = _requests.get(key)
         if request is None:
-            request = _requests.setdefault(key, _new_request(spec, kind))
+            request = _requests.setdefault(key, _new_request(asked_for, kind))
     try:
         return _core.compute(system, request, catalogue, volumes)
     except _core.ComputeError as e:
@@ -155,7 +155,7 @@ class Result:
     on first use at the same volumes.
     """
 
-    def __init__(self, run, system, spec, catalogue, run_number=1, species=None):
+    def __init__(self, run, system, asked_for, catalogue, run_number=1, species=None):
         self.v = run["v"]
         self.x = run["x"]
         self.x_name = run["x_name"]
@@ -168,7 +168,7 @@ class Result:
         self.curves = [Curve(*c) for c in run["curves"]]
         self.system = system
         self.run_number = run_number
-        self._spec = spec
+        self._asked_for = asked_for
         self._catalogue_form = system.catalogue_form
         self._species = species
         self._extra = {}
@@ -177,7 +177,7 @@ class Result:
     def __getstate__(self):
         d = {k: getattr(self, k) for k in ("v", "x", "x_name", "values", "converged", "method", "iterations",
                                            "precipitates", "_composition", "curves", "system", "run_number")}
-        d["_spec"], d["_species"], d["_extra"] = self._spec, self._species, self._extra
+        d["_asked_for"], d["_species"], d["_extra"] = self._asked_for, self._species, self._extra
         return d
 
     def __setstate__(self, d):
@@ -199,8 +199,8 @@ class Result:
             full = np.full((len(self.v), n), np.nan)
             ok = self.converged
             if ok.any():
-                spec = _Spec([(2, [])], None, None, None, 1, None, None)
-                full[ok] = _call_compute(self.system, spec, self._cat(), self.v[ok])[0]["composition"]
+                asked_for = _Asked([(2, [])], None, None, None, 1, None, None)
+                full[ok] = _call_compute(self.system, asked_for, self._cat(), self.v[ok])[0]["composition"]
             self._composition = full
         return self._composition
 
@@ -252,11 +252,11 @@ class Result:
                 # The program draws the forms of a constituent only with its base form.
                 bases = self.dissolved[1:self.dissolved.index("HO-")]
                 asked = bases + [s for s in asked if s not in bases]
-            spec = _Spec([(quantity, asked)], None, self._spec.coefficients, None, 1, None, None)
+            asked_for = _Asked([(quantity, asked)], None, self._asked_for.coefficients, None, 1, None, None)
             values = np.full(len(self.v), np.nan)
             ok = self.converged
             if ok.any():
-                run = _call_compute(self.system, spec, self._cat(), self.v[ok])[0]
+                run = _call_compute(self.system, asked_for, self._cat(), self.v[ok])[0]
                 column = [k for k, (_, _, sp, _) in enumerate(run["curves"]) if sp == species or not species]
                 if column:
                     values[ok] = run["values"][:, column[0]]
@@ -327,7 +327,7 @@ class Result:
     def to_pandas(self, composition=False):
         import pandas as pd
         cols = {"v (ml)": self.v}
-        if self.x_name and self._spec.x is not None:
+        if self.x_name and self._asked_for.x is not None:
             cols[self.x_name] = self.x
         for k, c in enumerate(self.curves):
             cols[c.name] = self.values[:, k]
@@ -476,10 +476,10 @@ def titrate(system=None, *, beaker=None, v0=10.0, burette=None, vmax=20.0, point
                 raise InputError("points : un nombre de points ou une liste de volumes est attendu",
                                  "points: a number of points or a list of volumes is expected") from None
     ph_values = None if ph is None else np.array(ph, dtype=float).ravel().tolist()
-    spec = _Spec(axes, x, coefficients, increments, int(runs), volumes, ph_values)
+    asked_for = _Asked(axes, x, coefficients, increments, int(runs), volumes, ph_values)
 
-    out = _call_compute(sys_obj, spec, cat)
-    results = [Result(run, sys_obj, spec, cat, r + 1) for r, run in enumerate(out)]
+    out = _call_compute(sys_obj, asked_for, cat)
+    results = [Result(run, sys_obj, asked_for, cat, r + 1) for r, run in enumerate(out)]
     if check:
         for res, run in zip(results, out):
             if run["failed"]:
