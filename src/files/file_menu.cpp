@@ -99,8 +99,9 @@ void TypeDirectory(ETATFICH& e, char first) {
 
 // What to type when saving: there is no list to choose from.
 std::string SavePrompt(bool archive) {
+  // Each fits the bar's one line of 80 characters.
   return archive ? Cp437("Tapez le titre du graphe (40 caractères au plus), puis Entrée   Esc : abandon")
-                 : Cp437("Tapez le nom du fichier (8 lettres, chiffres, - ou _), puis Entrée   Esc : abandon");
+                 : Cp437("Nom du fichier (8 lettres, chiffres, - ou _), puis Entrée   Esc : abandon");
 }
 
 // Groups 1..4; false when left with Escape.

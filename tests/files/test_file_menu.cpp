@@ -283,6 +283,19 @@ TEST_F(FileMenu, SavingPromptsForANameNotForAListAndEscapeClearsIt) {
   EXPECT_TRUE(BarShows(TML[37].view()));
 }
 
+TEST_F(FileMenu, TheNamePromptsKeepToTheBarsOneLine) {
+  StandardGraph(1, 1);
+  const int th = TextHeight("M");
+  // Above a one-line bar the screen keeps the bar's backdrop colour; a
+  // prompt that wrapped would fill it with the bar's own.
+  for (const char* keys : {"Enter Enter Enter", "Enter Down Enter Enter"}) {
+    Keys(keys);  // save, archive or curve file, drive: the name entry waits
+    Run([] { FICHIERS(true, true); });
+    EXPECT_EQ(GetPixel(5, MAXY - th - 8), COULEUR[5]) << keys;
+  }
+  EXPECT_TRUE(BarShows(Cp437("Nom du fichier (8 lettres, chiffres, - ou _), puis Entrée   Esc : abandon")));
+}
+
 TEST_F(FileMenu, AMissingDirectoryIsNamedAndNothingIsCreated) {
   StandardGraph(1, 1);
   // The directory NOPE\ typed in the drive group, then a title.
