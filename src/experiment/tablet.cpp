@@ -16,7 +16,6 @@
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "platform/system.h"
-#include "printing/bar_text.h"
 
 namespace kx {
 namespace {
@@ -373,7 +372,7 @@ void ACQUISITION(ETATEXP& S) {
   if (bad.empty() && S.YMAXA == 0) bad = "Étalonnage impossible : Ymax vaut 0 (le point Ymax serait l'origine)";
   if (!bad.empty()) {
     // The graph menu's help would cover the message at once: it waits for a key.
-    MESGR(FitMessageBar(Cp437(bad + kTabletAnyKey)));
+    MESGR(Cp437(bad + kTabletAnyKey));
     CAR();
     SORTIE();
     return;

@@ -96,9 +96,18 @@ void SORTIE();
 void POINTE(integer& x, integer& y);
 
 // --- Message bar and graphics-mode input --------------------------------------
-// Shows text (under 159 characters) on the message bar, one line up to 80
-// characters, else two; leaves the text justified centred and top-aligned.
+// Shows text on the message bar, one line up to 80 characters, else two
+// broken as FitMessageBar breaks them; leaves the text justified centred
+// and top-aligned.
 void MESGR(std::string_view text);
+// Characters of each line of a two-line bar.
+constexpr std::size_t kBarLineChars = 79;
+// text (CP437) as the bar shows it: unchanged up to 80 characters; longer,
+// its first line ends at the last blank that fits, centred by blanks on
+// both sides, and the second line is shortened with "..." when it does not
+// fit either (a word longer than a line is cut where the bar cuts), so that
+// words, numbers and paths are never split.
+std::string FitMessageBar(std::string_view text);
 // Reads a line of text on the message bar after the prompt: Enter gives the
 // typed text, Escape an empty one; keys are left in CH.
 void LITLEGENDE(std::string_view prompt, STRING& text);

@@ -12,8 +12,24 @@
 
 namespace kx {
 
-void MESGR(std::string_view text) {
-  if (text.size() >= 159) return;
+std::string FitMessageBar(std::string_view text) {
+  if (text.size() <= kBarLineChars + 1) return std::string(text);
+  std::size_t cut = text.rfind(' ', kBarLineChars);
+  std::string_view first = text.substr(0, cut == std::string_view::npos || cut == 0 ? kBarLineChars : cut);
+  std::string_view rest = text.substr(first.size());
+  while (!first.empty() && first.back() == ' ') first.remove_suffix(1);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  if (rest.empty()) return std::string(first);
+  std::string second(rest);
+  if (second.size() > kBarLineChars) second = second.substr(0, kBarLineChars - 3) + "...";
+  const std::size_t pad = kBarLineChars - first.size();
+  return std::string(pad / 2, ' ') + std::string(first) + std::string(pad - pad / 2, ' ') + second;
+}
+
+void MESGR(std::string_view message) {
+  if (message.size() >= 159) return;
+  const std::string fitted = FitMessageBar(message);
+  const std::string_view text = fitted;
   int th = TextHeight("M");
   SetFillStyle(SOLID_FILL, COULEUR[5]);
   Bar(0, MAXY - 2 * th - 4, MAXX, MAXY);

@@ -11,7 +11,6 @@
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "platform/system.h"
-#include "printing/bar_text.h"
 #include "printing/printer_output.h"
 #include "printing/serial_device.h"
 
@@ -319,7 +318,7 @@ std::string CurveLabel(int r) {
 void TRACEUR() {
   int baud_code = 0, parity_code = 0;
   if (std::string bad = BadConfiguration(baud_code, parity_code); !bad.empty()) {
-    MESGR(FitMessageBar(Cp437(bad)));
+    MESGR(Cp437(bad));
     return;
   }
   Plot p;
@@ -369,7 +368,7 @@ void TRACEUR() {
   // Output the line could not keep: its reason alone, not "terminé".
   if (AuxLine(p.file).Lost() && !PS().abort) done = written;
   else if (!written.empty()) done += " - " + written;
-  MESGR(FitMessageBar(Cp437(done)));
+  MESGR(Cp437(done));
 }
 
 }  // namespace kx

@@ -8,7 +8,6 @@
 #include "graphics/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
-#include "printing/bar_text.h"
 #include "printing/printer_output.h"
 #include "printing/screen_dump.h"
 
@@ -57,18 +56,18 @@ void PrintOnPrinter() {
   std::string error;
   LPT1().on_stall = PrinterNotReady;
   if (!LPT1().Open(error)) {
-    MESGR(FitMessageBar(error));
+    MESGR(error);
     return;
   }
   if (print_state.dump_chosen) ScreenDump();
   if (print_state.table_chosen) PrintTable();
   std::string where;
   if (!LPT1().Close(where)) {
-    MESGR(FitMessageBar(LPT1().error()));
+    MESGR(LPT1().error());
   } else if (print_state.abort && print_state.line_feed_failure) {
     MESGR(Cp437("Impression abandonnée"));  // given up before anything was printed
   } else if (!where.empty()) {
-    MESGR(FitMessageBar((print_state.abort ? Cp437("Impression interrompue : ") : "Impression : ") + where));
+    MESGR((print_state.abort ? Cp437("Impression interrompue : ") : "Impression : ") + where);
   }
 }
 

@@ -9,7 +9,6 @@
 #include "graphics/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
-#include "printing/bar_text.h"
 
 namespace kx {
 namespace {
@@ -44,7 +43,7 @@ void PrinterWrite(std::string_view bytes) {
   if (port.Failed()) return;
   if (!port.Write(bytes)) {
     print_state.abort = true;
-    MESGR(FitMessageBar(port.error()));
+    MESGR(port.error());
   }
 }
 
@@ -71,7 +70,7 @@ void PrinterLineFeed() {
     if (print_state.abort) {
       // Given up while the printer's own wait asked (PrinterNotReady).
       print_state.line_feed_failure = true;
-      MESGR(FitMessageBar(LPT1().error()));
+      MESGR(LPT1().error());
       break;
     }
     if (LPT1().Failed() || PAR[2] == 0) {

@@ -29,7 +29,6 @@
 #include "platform/mouse_tablet.h"
 #include "platform/serial.h"
 #include "platform/system.h"
-#include "printing/bar_text.h"
 #include "tablet_script.h"
 
 namespace kx {
@@ -467,9 +466,9 @@ TEST_F(Tablet, DegenerateCalibrationIsAskedAgain) {
 TEST_F(Tablet, NoTabletConfiguredSaysWhichLine) {
   PAR[8] = 0;
   Session(kToTheTablet, [] {
-    EXPECT_TRUE(BarShows(FitMessageBar(Cp437(
+    EXPECT_TRUE(BarShows(Cp437(
         "Pas de tablette configurée (conf.fic, ligne 10 : port série de la tablette, 1 = COM1)" +
-        std::string(kTabletAnyKey)))));
+        std::string(kTabletAnyKey))));
   });
   EXPECT_EQ(EXNCOURBE, 0);
   PAR[8] = 2;

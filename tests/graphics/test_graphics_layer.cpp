@@ -515,6 +515,19 @@ TEST_F(GraphicsTest, MessageBarOneAndTwoLines) {
   EXPECT_EQ(Px(95, 100), 0);
 }
 
+TEST_F(GraphicsTest, ATwoLineMessageBreaksAtABlank) {
+  OpenStandard();
+  // 79 characters would end inside "1200": broken at the blank before it,
+  // the first line is shorter and, centred, leaves its left end bare.
+  MESGR(Cp437("Vitesse de la tablette invalide : 1000 (conf.fic, ligne 11 : 150, 300, 600, 1200, 2400, 4800 ou "
+              "9600) - une touche pour continuer"));
+  const int th = TextHeight("M");
+  int ink = 0;
+  for (int y = MAXY - 2 * th - 2; y < MAXY - th - 2; ++y)
+    for (int x = 2; x < 10; ++x) ink += GetPixel(x, y) == COULEUR[5];
+  EXPECT_EQ(ink, 0);
+}
+
 TEST_F(GraphicsTest, MessageOf159CharactersIsNotShown) {
   OpenStandard();
   MESGR("old");

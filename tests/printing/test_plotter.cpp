@@ -22,7 +22,6 @@
 #include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "platform/system.h"
-#include "printing/bar_text.h"
 #include "printing/plotter.h"
 #include "printing/serial_device.h"
 #include "support/golden.h"
@@ -425,7 +424,7 @@ TEST_F(PlotterTest, ConfigurationRefusals) {
     PAR[c.index] = static_cast<integer>(c.value);
     EXPECT_EQ(Plot(), "");
     EXPECT_EQ(loop->inits(), 0);
-    EXPECT_TRUE(BarShows(FitMessageBar(Cp437(c.message))));
+    EXPECT_TRUE(BarShows(Cp437(c.message)));
     PAR[c.index] = kept;
   }
   PAR[6] = 3;

@@ -14,7 +14,6 @@
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/system.h"
-#include "printing/bar_text.h"
 #include "printing/print_menu.h"
 #include "printing/printer_output.h"
 #include "printing_fixture.h"
@@ -265,7 +264,7 @@ TEST_F(Table, ARawPrinterThatTakesNothingIsNotReadyWithinTheBound) {
     EXPECT_LT(took, k.asked * std::uint64_t{kPrinterStallMs} + 1000);
     std::string shown = fifo.string();
     if (shown.size() > 60) shown = "..." + shown.substr(shown.size() - 57);
-    EXPECT_TRUE(BarShows(FitMessageBar(Cp437("Impression abandonnée : l'imprimante ne répond pas (" + shown + ")"))));
+    EXPECT_TRUE(BarShows(Cp437("Impression abandonnée : l'imprimante ne répond pas (" + shown + ")")));
     EXPECT_FALSE(LPT1().IsOpen());
     EXPECT_EQ(EXNCOURBE, 2);
     if (reader >= 0) ::close(reader);

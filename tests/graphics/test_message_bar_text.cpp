@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "printing/bar_text.h"
+#include "graphics/graphics.h"
 
 namespace kx {
 namespace {
@@ -46,9 +46,9 @@ TEST(BarText, LongTextsBreakAtABlank) {
       EXPECT_EQ(k.second, "") << k.what;
       continue;
     }
-    const std::string first = fitted.substr(0, kBarLine);
+    const std::string first = fitted.substr(0, kBarLineChars);
     EXPECT_EQ(Trim(first), Cp437(k.first)) << k.what;
-    EXPECT_EQ(fitted.substr(kBarLine), Cp437(k.second)) << k.what;
+    EXPECT_EQ(fitted.substr(kBarLineChars), Cp437(k.second)) << k.what;
     // Centred as the bar centres a line: as many blanks on each side, give or take one.
     const std::size_t lead = first.find_first_not_of(' ');
     const std::size_t trail = first.size() - 1 - first.find_last_not_of(' ');
