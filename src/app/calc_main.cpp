@@ -12,21 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "calc/program_system.h"
+#include "calc/sweep_csv.h"
+#include "calc/sweep_picture.h"
+#include "calc/system_file.h"
 #include "chemistry/database.h"
-#include "chemistry/model.h"
-#include "chemistry/names.h"
 #include "frame/startup.h"
 #include "frame/state.h"
 #include "frame/textui.h"
 #include "platform/cp437.h"
-#include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/system.h"
 #include "titration/number_text.h"
-#include "simulation/program_solver.h"
-#include "calc/sweep_csv.h"
-#include "calc/sweep_picture.h"
-#include "calc/system_file.h"
+#include "titration/titration.h"
 
 namespace {
 
@@ -106,21 +104,6 @@ int ListCatalogue() {
 
 // --- Output --------------------------------------------------------------------
 
-std::string Name(int slot) { return ToUtf8(Trimmed(CTNOM[slot].view())); }
-
-// CTNOM slot of each solver species: the protonated forms constituent by
-// constituent, then the complexes.
-std::vector<int> SpeciesSlots() {
-  std::vector<int> slots;
-  for (int j = 1; j <= NCT; ++j) {
-    int s = 5 * j - 2;
-    for (int n = PNPK[j]; n >= 1; --n)
-      if (PPKA[j][n] > 0) slots.push_back(++s);
-  }
-  for (int k = 1; k <= NCPLX; ++k) slots.push_back(32 + k);
-  return slots;
-}
-
 // A number as "%.10g" writes it, without the locale and format parsing of
 // printf (FormatG10 leaves to to_chars only the few numbers it cannot
 // round with certainty).
@@ -138,15 +121,18 @@ void Field(std::string& line, std::string_view a, std::string_view b = {}, std::
   line.append(CsvField(f));
 }
 
-void PrintHeader(const std::vector<int>& slots) {
+// The species in the order of the composition: "H+", the base forms, "HO-",
+// the solver's species, then the precipitates.
+void PrintHeader(const titration::Outline& outline) {
+  const std::vector<std::string>& names = outline.species;
+  const std::size_t solutes = names.size() - static_cast<std::size_t>(outline.precipitates);
   std::string line;
   Field(line, "v_ml");
   Field(line, "pH");
-  Field(line, "log10[", Name(1), "]");
-  for (int j = 1; j <= NCT; ++j) Field(line, "log10[", Name(5 * j - 2), "]");
-  Field(line, "[", Name(2), "]");
-  for (int s : slots) Field(line, "[", Name(s), "]");
-  for (int p = 1; p <= NPR; ++p) Field(line, Name(44 + p));
+  for (int i = 0; i <= outline.constituents; ++i) Field(line, "log10[", names[static_cast<std::size_t>(i)], "]");
+  for (std::size_t i = static_cast<std::size_t>(outline.constituents) + 1; i < solutes; ++i)
+    Field(line, "[", names[i], "]");
+  for (std::size_t i = solutes; i < names.size(); ++i) Field(line, names[i]);
   std::printf("%s\n", line.c_str());
 }
 
@@ -166,141 +152,151 @@ void FlushRows() {
   row_output_used = 0;
 }
 
-void PrintRow(double v) {
+// A point's row: v, pH, the logs of "H+" and the free base forms, then the
+// concentrations from "HO-" on, then a flag a precipitate.
+void PrintRow(const titration::Point& point, int constituents) {
   if (row_output_used > sizeof row_output - kRowRoom) FlushRows();
-  const SimulationState& s = g_state.simulation;
   char* const line = row_output + row_output_used;
   char* p = line;
   auto number = [&p](double x) { p = FormatG10(p, x); };
-  double h = s.speciation[1].conc;
-  number(v);
+  const std::vector<double>& c = point.composition;
+  const double h = c[0];
+  number(point.v);
   *p++ = ',';
   number(h > 0 ? -std::log10(h) : INFINITY);
-  for (int i = 1; i <= s.NC; ++i) {
-    double c = s.speciation[i].conc;
+  for (std::size_t i = 0; i < c.size(); ++i) {
     *p++ = ',';
-    number(c > 0 ? std::log10(c) : -INFINITY);
+    if (i <= static_cast<std::size_t>(constituents))
+      number(c[i] > 0 ? std::log10(c[i]) : -INFINITY);
+    else
+      number(c[i]);
   }
-  *p++ = ',';
-  number(s.OH);
-  for (int sp = 1; sp <= s.NS; ++sp) {
+  for (bool present : point.precipitates) {
     *p++ = ',';
-    number(s.speciation[s.NC + sp].conc);
-  }
-  for (int k = 1; k <= NPR; ++k) {
-    *p++ = ',';
-    *p++ = s.present[k] ? '1' : '0';
+    *p++ = present ? '1' : '0';
   }
   *p++ = '\n';
   row_output_used += static_cast<std::size_t>(p - line);
 }
 
+// The system's titration at the volumes (or pH) given, each point's whole
+// composition; refused only when the system is (the request is checked
+// against the outline by the caller).
+titration::Result ComputeAt(const titration::System& system, const titration::Catalogue& catalogue,
+                            titration::Volumes volumes) {
+  titration::Request request;
+  request.y1 = {titration::Quantity::pH, {}};
+  request.volumes = std::move(volumes);
+  request.composition = true;
+  titration::Result result = titration::Compute(system, request, &catalogue);
+  if (!result.outline.prepared) Bad(result.error);
+  return result;
+}
+
+// The first point of a computation that must have run.
+const titration::Point& FirstPoint(const titration::Result& result) {
+  if (!result.ok) Bad(result.error);
+  return result.runs[0].points[0];
+}
+
+int Sweep(const titration::System& system, const std::string& sweep) {
+  std::string error, csv;
+  if (!LoadIntoProgram(system, error)) Bad(error);
+  if (!ApplySweepChoice(!sweep.empty() ? sweep : R"({"y1": {"quantity": "pH"}})", sweep_request.runs, error))
+    Bad(error);
+  if (!(picture_request.Any() ? SweepPictures(picture_request, csv, error) : SweepCsv(csv, error))) {
+    std::fprintf(stderr, "kemitrax-calc : %s\n", error.c_str());
+    return 1;
+  }
+  std::fputs(csv.c_str(), stdout);
+  const std::string failures = SweepFailures();
+  if (failures.empty()) return 0;
+  std::fflush(stdout);
+  for (std::size_t at = 0, end; (end = failures.find('\n', at)) != std::string::npos; at = end + 1)
+    std::fprintf(stderr, "kemitrax-calc : %s\n", failures.substr(at, end - at).c_str());
+  return 1;
+}
+
 int Calculate(const std::string& path, Range vrange, Range phrange) {
   PP = false;
   INITIALISE();
+  titration::System system;
   std::string sweep, error;
-  if (!LoadSystemFile(path, sweep, error)) Bad(error);
-  if (sweep_request.on) {
-    std::string error, csv;
-    if (!ApplySweepChoice(!sweep.empty() ? sweep : R"({"y1": {"quantity": "pH"}})",
-                          sweep_request.runs, error))
-      Bad(error);
-    if (!(picture_request.Any() ? SweepPictures(picture_request, csv, error) : SweepCsv(csv, error))) {
-      std::fprintf(stderr, "kemitrax-calc : %s\n", error.c_str());
-      return 1;
-    }
-    std::fputs(csv.c_str(), stdout);
-    const std::string failures = SweepFailures();
-    if (failures.empty()) return 0;
-    std::fflush(stdout);
-    for (std::size_t at = 0, end; (end = failures.find('\n', at)) != std::string::npos; at = end + 1)
-      std::fprintf(stderr, "kemitrax-calc : %s\n", failures.substr(at, end - at).c_str());
-    return 1;
+  titration::Catalogue catalogue;
+  if (!ReadSystemFile(path, system, sweep, error, CheckedCatalogue(catalogue))) Bad(error);
+  if (sweep_request.on) return Sweep(system, sweep);
+  // One computation gives the outline the request is checked against:
+  // the volumes asked, the pH asked, or the default volumes.
+  if (!vrange.given && !phrange.given) {
+    vrange.from = 0;
+    vrange.to = system.Vmax;
+    vrange.count = 65;
+    vrange.step = system.Vmax / 64;
   }
-
-  PrepareSimulation();
-  RunCheck check = PrepareRun(1);
-  if (!check.ok) Bad("V0 : le volume initial doit être positif");
+  titration::Result result;
+  if (phrange.given) {
+    std::vector<double> ph(static_cast<std::size_t>(phrange.count));
+    for (long k = 0; k < phrange.count; ++k) ph[static_cast<std::size_t>(k)] = phrange.at(k);
+    result = ComputeAt(system, catalogue, titration::Volumes::PhList(std::move(ph)));
+  } else {
+    std::vector<double> volumes(static_cast<std::size_t>(vrange.count));
+    for (long k = 0; k < vrange.count; ++k) volumes[static_cast<std::size_t>(k)] = vrange.at(k);
+    result = ComputeAt(system, catalogue, titration::Volumes::List(std::move(volumes)));
+  }
+  const titration::Outline& outline = result.outline;
   // The closed form knows neither complexes, precipitates nor buffer.
-  const bool closed_form = PABSEUL && !TAMPON;
-  if (phrange.given && !PABSEUL)
+  const bool closed_form = outline.acid_base_only && !outline.buffer;
+  if (phrange.given && !outline.acid_base_only)
     Bad("--ph : le système contient des complexes ou des précipités ; utilisez --v");
-  if (phrange.given && TAMPON) Bad("--ph : le pH est imposé par PHTAMPON ; utilisez --v");
+  if (phrange.given && outline.buffer) Bad("--ph : le pH est imposé par PHTAMPON ; utilisez --v");
   if (vrange.given && (vrange.from < 0 || vrange.to < 0)) Bad("--v : les volumes ne peuvent pas être négatifs");
 
-  const std::vector<int> slots = SpeciesSlots();
-  const double vmax = g_state.simulation.Vmax;
+  const double vmax = outline.Vmax;
   if (vrange.given && std::max(vrange.from, vrange.to) > vmax * (1 + 1e-12)) {
     std::string shown;
     AppendNum(shown, vmax);
     Bad("--v : les volumes vont au-delà de Vmax (" + shown + " ml)");
   }
-  SimulationState& sim = g_state.simulation;
-  int failures = 0, skipped = 0;
-
-  auto solve = [&](double v) {
-    SolveResult r = SolveAt(v);
-    if (!r.converged()) {
-      sim.init = true;  // start again from scratch
-      r = SolveAt(v);
-    }
-    sim.init = false;
-    return r.converged();
-  };
 
   if (closed_form && !vrange.given && !phrange.given) {
-    // As the sweep does it: 150 equal pH steps from the first drop to Vmax.
-    double dvmin = VM / 64 / 256;
-    sim.init = true;
-    bool ok = SolveAt(vmax).converged();
-    double end_ph = -sim.L[1];
-    sim.init = true;
-    ok = SolveAt(dvmin).converged() && ok;
-    double start_ph = -sim.L[1];
-    if (!ok) {
+    // As the sweep does it: 150 equal pH steps from the first drop to Vmax,
+    // each end solved from scratch.
+    const double dvmin = system.Vmax / 64 / 256;
+    const titration::Point end = FirstPoint(ComputeAt(system, catalogue, titration::Volumes::List({vmax})));
+    const titration::Point start = FirstPoint(ComputeAt(system, catalogue, titration::Volumes::List({dvmin})));
+    if (!end.converged || !start.converged) {
       std::fprintf(stderr, "kemitrax-calc : pas de convergence aux volumes extrêmes ; utilisez --v\n");
       return 1;
     }
     phrange.given = true;
-    phrange.from = start_ph;
-    phrange.to = end_ph;
+    phrange.from = start.values[0];
+    phrange.to = end.values[0];
     phrange.count = 151;
-    phrange.step = (end_ph - start_ph) / 150;
+    phrange.step = (phrange.to - phrange.from) / 150;
+    std::vector<double> ph(static_cast<std::size_t>(phrange.count));
+    for (long k = 0; k < phrange.count; ++k) ph[static_cast<std::size_t>(k)] = phrange.at(k);
+    result = ComputeAt(system, catalogue, titration::Volumes::PhList(std::move(ph)));
   }
+  if (!result.ok) Bad(result.error);
 
-  PrintHeader(slots);
+  PrintHeader(outline);
+  const titration::Run& run = result.runs[0];
   if (phrange.given) {
-    for (long k = 0; k < phrange.count; ++k) {
-      double ph = phrange.at(k);
-      ClosedFormResult r = ClosedForm(ph);
-      if (!r.ok || !(r.v_unclamped >= 0 && r.v_unclamped <= vmax * (1 + 1e-9))) {
-        ++skipped;
-        continue;
-      }
-      PrintRow(r.v);
-    }
+    for (const titration::Point& p : run.points) PrintRow(p, outline.constituents);
     FlushRows();
-    if (skipped > 0)
-      std::fprintf(stderr, "kemitrax-calc : %d pH hors de la titration (volume hors de 0..Vmax) non écrits\n", skipped);
+    if (const long skipped = phrange.count - static_cast<long>(run.points.size()); skipped > 0)
+      std::fprintf(stderr, "kemitrax-calc : %ld pH hors de la titration (volume hors de 0..Vmax) non écrits\n", skipped);
     return 0;
   }
-  if (!vrange.given) {
-    vrange.given = true;
-    vrange.from = 0;
-    vrange.to = vmax;
-    vrange.count = 65;
-    vrange.step = vmax / 64;
-  }
-  sim.init = true;
-  for (long k = 0; k < vrange.count; ++k) {
-    double v = vrange.at(k);
-    if (!solve(v)) {
+  int failures = 0;
+  for (const titration::Point& p : run.points) {
+    if (!p.converged) {
       ++failures;
       FlushRows();
-      std::fprintf(stderr, "kemitrax-calc : pas de convergence à v = %g ml (ligne non écrite)\n", v);
+      std::fprintf(stderr, "kemitrax-calc : pas de convergence à v = %g ml (ligne non écrite)\n", p.v);
       continue;
     }
-    PrintRow(v);
+    PrintRow(p, outline.constituents);
   }
   FlushRows();
   return failures > 0 ? 1 : 0;

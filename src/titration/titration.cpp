@@ -492,6 +492,7 @@ std::vector<bool> Present(const Workspace& w, const Tab<bool, 1, 6>& present) {
 std::vector<double> Composition(const Workspace& w) {
   const SolverState& s = w.solver;
   std::vector<double> out;
+  out.reserve(static_cast<std::size_t>(s.NC + 1 + s.NS));
   for (int i = 1; i <= s.NC; ++i) {
     out.push_back(s.speciation[i].conc);
     if (i == s.NC) out.push_back(s.OH);  // HO- after the free base forms
@@ -544,6 +545,8 @@ bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no)
   return true;
 }
 
+std::vector<std::string> SpeciesNames(const Workspace& w);
+
 // Fixed volumes or pH, run after run: each point from the previous one.
 bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no) {
   const bool by_ph = request.volumes.kind == Volumes::Kind::pH;
@@ -557,6 +560,16 @@ bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no) {
     const RunCheck check = PrepareRun(w.model, w.solver, r);
     if (!check.ok) return no.Set("V0 : le volume initial doit être positif");
     if (check.last_volume_refused) return no.Set("Vmax : le volume maximal doit être positif");
+    if (r == 1) {
+      Outline& o = result.outline;
+      o.species = SpeciesNames(w);
+      o.constituents = w.model.NCT;
+      o.precipitates = w.model.NPR;
+      o.acid_base_only = w.model.PABSEUL;
+      o.buffer = w.model.TAMPON;
+      o.Vmax = w.solver.Vmax;
+      o.prepared = true;
+    }
     w.store.EXNCOURBE = 0;
     computation.BuildCurveList();
     const double vmax = w.solver.Vmax;
@@ -599,6 +612,7 @@ bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no) {
       bool has_x = false;
       computation.PointValues(p.v, p.x, has_x, values.data(), has.get());
       if (!p.converged || !has_x) p.x = kNaN;
+      p.values.reserve(static_cast<std::size_t>(count));
       for (int c = 0; c < count; ++c) p.values.push_back(p.converged && has[c] ? values[c] : kNaN);
       p.precipitates = Present(w, w.solver.present);
       if (request.composition) p.composition = Composition(w);
@@ -621,7 +635,9 @@ Result Compute(const System& system, const Request& request, const Catalogue* ca
   Result result;
   Refusal no;
   // About 200 KB of tables: on the heap, not on a worker thread's stack.
-  auto w = std::make_unique<Workspace>();
+  // Default-initialised: every member initialises itself, and zeroing the
+  // whole block first would double a short run's cost.
+  std::unique_ptr<Workspace> w(new Workspace);
   bool ok = LoadModel(system, catalogue, *w, no) && ReadRequest(*w, request, no);
   if (ok) ok = request.volumes.kind == Volumes::Kind::Adaptive ? Adaptive(*w, request, result, no)
                                                                : Listed(*w, request, result, no);
@@ -634,15 +650,12 @@ Result Compute(const System& system, const Request& request, const Catalogue* ca
   return result;
 }
 
-std::vector<std::string> Species(const System& system, const Catalogue* catalogue, std::string& error) {
-  auto w = std::make_unique<Workspace>();
-  Refusal no;
-  if (!LoadModel(system, catalogue, *w, no)) {
-    error = no.message;
-    return {};
-  }
-  const ChemicalModel& m = w->model;
-  auto name = [&w](int slot) { return NameToUtf8(Trimmed(w->names[slot].view())); };
+namespace {
+
+// The species' names, in the order Species() gives them.
+std::vector<std::string> SpeciesNames(const Workspace& w) {
+  const ChemicalModel& m = w.model;
+  auto name = [&w](int slot) { return NameToUtf8(Trimmed(w.names[slot].view())); };
   std::vector<std::string> out{name(1)};
   for (int j = 1; j <= m.NCT; ++j) out.push_back(name(5 * j - 2));
   out.push_back(name(2));
@@ -654,6 +667,18 @@ std::vector<std::string> Species(const System& system, const Catalogue* catalogu
   for (int k = 1; k <= m.NCPLX; ++k) out.push_back(name(32 + k));
   for (int p = 1; p <= m.NPR; ++p) out.push_back(name(44 + p));
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string> Species(const System& system, const Catalogue* catalogue, std::string& error) {
+  std::unique_ptr<Workspace> w(new Workspace);
+  Refusal no;
+  if (!LoadModel(system, catalogue, *w, no)) {
+    error = no.message;
+    return {};
+  }
+  return SpeciesNames(*w);
 }
 
 // --- The catalogue ---------------------------------------------------------------------
@@ -757,5 +782,7 @@ std::vector<std::string> Catalogue::ProductNames() const {
     if (e.CIND > 0 && e.CIND != 255) names.push_back(NameToUtf8(Trimmed(e.CNOM)));
   return names;
 }
+
+bool Catalogue::HasProduct(const std::string& name) const { return data_ && FindProduct(*data_, name) != 0; }
 
 }  // namespace kx::titration

@@ -108,6 +108,8 @@ class Catalogue {
   bool valid() const;
   // Names of the products, in the catalogue's order (UTF-8).
   std::vector<std::string> ProductNames() const;
+  // Whether a product has this name, as the catalogue form looks it up.
+  bool HasProduct(const std::string& name) const;
 
   struct Data;
   const Data* data() const { return data_.get(); }
@@ -223,6 +225,18 @@ struct Run {
   std::vector<Point> points;
 };
 
+// The system as its first run is prepared, for a caller that checks its own
+// request against it (the calculator's volumes and pH).
+struct Outline {
+  bool prepared = false;             // false: the system was refused
+  std::vector<std::string> species;  // as Species() gives them
+  int constituents = 0;              // base forms after "H+"
+  int precipitates = 0;              // the last names of species
+  bool acid_base_only = false;       // no complex, no precipitate: pH lists apply...
+  bool buffer = false;               // ...unless the pH is imposed
+  double Vmax = 0;                   // last volume of the first run, ml
+};
+
 struct Result {
   bool ok = false;
   std::string error;      // French, when !ok
@@ -231,6 +245,9 @@ struct Result {
   // (left out of the runs; at most the first 8 of them), and their number.
   std::vector<double> failed_volumes;
   int failures = 0;
+  // Fixed volumes and pH lists: kept when the request is refused once the
+  // system is prepared (a volume beyond Vmax, a pH list with complexes).
+  Outline outline;
 };
 
 // The titration of the system. The catalogue is needed for the catalogue
