@@ -226,22 +226,20 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
   if (!ReadSystemFile(path, system, sweep, error, CheckedCatalogue(catalogue))) Bad(error);
   if (sweep_request.on) return Sweep(system, sweep);
   // One computation gives the outline the request is checked against:
-  // the volumes asked, the pH asked, or the default volumes.
-  if (!vrange.given && !phrange.given) {
-    vrange.from = 0;
-    vrange.to = system.Vmax;
-    vrange.count = 65;
-    vrange.step = system.Vmax / 64;
-  }
+  // the volumes asked, the pH asked, or by default the last volume (the end
+  // of the closed form's pH steps, solved from scratch).
+  const bool by_default = !vrange.given && !phrange.given;
   titration::Result result;
   if (phrange.given) {
     std::vector<double> ph(static_cast<std::size_t>(phrange.count));
     for (long k = 0; k < phrange.count; ++k) ph[static_cast<std::size_t>(k)] = phrange.at(k);
     result = ComputeAt(system, catalogue, titration::Volumes::PhList(std::move(ph)));
-  } else {
+  } else if (vrange.given) {
     std::vector<double> volumes(static_cast<std::size_t>(vrange.count));
     for (long k = 0; k < vrange.count; ++k) volumes[static_cast<std::size_t>(k)] = vrange.at(k);
     result = ComputeAt(system, catalogue, titration::Volumes::List(std::move(volumes)));
+  } else {
+    result = ComputeAt(system, catalogue, titration::Volumes::List({system.Vmax}));
   }
   const titration::Outline& outline = result.outline;
   // The closed form knows neither complexes, precipitates nor buffer.
@@ -258,11 +256,11 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
     Bad("--v : les volumes vont au-delà de Vmax (" + shown + " ml)");
   }
 
-  if (closed_form && !vrange.given && !phrange.given) {
+  if (by_default && closed_form) {
     // As the sweep does it: 150 equal pH steps from the first drop to Vmax,
     // each end solved from scratch.
     const double dvmin = system.Vmax / 64 / 256;
-    const titration::Point end = FirstPoint(ComputeAt(system, catalogue, titration::Volumes::List({vmax})));
+    const titration::Point end = FirstPoint(result);
     const titration::Point start = FirstPoint(ComputeAt(system, catalogue, titration::Volumes::List({dvmin})));
     if (!end.converged || !start.converged) {
       std::fprintf(stderr, "kemitrax-calc : pas de convergence aux volumes extrêmes ; utilisez --v\n");
@@ -276,6 +274,11 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
     std::vector<double> ph(static_cast<std::size_t>(phrange.count));
     for (long k = 0; k < phrange.count; ++k) ph[static_cast<std::size_t>(k)] = phrange.at(k);
     result = ComputeAt(system, catalogue, titration::Volumes::PhList(std::move(ph)));
+  } else if (by_default) {
+    // 65 equal volume steps from 0 to Vmax.
+    std::vector<double> volumes(65);
+    for (int k = 0; k < 65; ++k) volumes[static_cast<std::size_t>(k)] = k == 64 ? vmax : static_cast<double>(k) * (vmax / 64);
+    result = ComputeAt(system, catalogue, titration::Volumes::List(std::move(volumes)));
   }
   if (!result.ok) Bad(result.error);
 
