@@ -199,9 +199,10 @@ const titration::Point& FirstPoint(const titration::Result& result) {
   return result.runs[0].points[0];
 }
 
-int Sweep(const titration::System& system, const std::string& sweep) {
-  std::string error, csv;
-  if (!LoadIntoProgram(system, error)) Bad(error);
+// --sweep: the system in the program's tables, swept as the program sweeps.
+int Sweep(const std::string& path) {
+  std::string sweep, error, csv;
+  if (!LoadSystemFile(path, sweep, error)) Bad(error);
   if (!ApplySweepChoice(!sweep.empty() ? sweep : R"({"y1": {"quantity": "pH"}})", sweep_request.runs, error))
     Bad(error);
   if (!(picture_request.Any() ? SweepPictures(picture_request, csv, error) : SweepCsv(csv, error))) {
@@ -222,9 +223,9 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
   INITIALISE();
   titration::System system;
   std::string sweep, error;
+  if (sweep_request.on) return Sweep(path);
   titration::Catalogue catalogue;
   if (!ReadSystemFile(path, system, sweep, error, CheckedCatalogue(catalogue))) Bad(error);
-  if (sweep_request.on) return Sweep(system, sweep);
   // One computation gives the outline the request is checked against:
   // the volumes asked, the pH asked, or by default the last volume (the end
   // of the closed form's pH steps, solved from scratch).

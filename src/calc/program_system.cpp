@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <memory>
 
 #include "chemistry/database.h"
 #include "chemistry/model.h"
@@ -53,7 +54,7 @@ bool LoadExplicit(const titration::System& system, std::string& error) {
   return LoadSystem(spec, error) && CheckModelRanges(spec, error);
 }
 
-bool LoadCatalogue(const titration::System& system, std::string& error) {
+bool LoadCatalogue(const titration::System& system, const CatalogueGrid& grid, std::string& error) {
   VO = system.V0;
   VM = system.Vmax;
   PKI = system.pKi;
@@ -61,9 +62,6 @@ bool LoadCatalogue(const titration::System& system, std::string& error) {
     TAMPON = true;
     PHTAMPON = *system.buffer_pH;
   }
-  if (!RequireDatabases(error)) return false;
-  CatalogueGrid grid;
-  BuildCatalogueGrid(grid);
   bool any_cation = false;
   for (int vessel = 0; vessel < 2; ++vessel) {
     const auto& list = vessel == 0 ? system.products.beaker : system.products.burette;
@@ -117,31 +115,43 @@ bool RequireDatabases(std::string& error) {
 }
 
 CatalogueSource CheckedCatalogue(titration::Catalogue& catalogue) {
-  return [&catalogue](std::string& error) -> const titration::Catalogue* {
-    if (!RequireDatabases(error)) return nullptr;
+  return [&catalogue](std::string& error) -> ProductLookup {
+    if (!RequireDatabases(error)) return {};
     CheckDatabases();  // a cut file is named before any product reads it
     catalogue = titration::Catalogue::FromDirectory(NOMPROG.str(), error);
-    return catalogue.valid() ? &catalogue : nullptr;
+    if (!catalogue.valid()) return {};
+    return [&catalogue](const std::string& name) { return catalogue.HasProduct(name); };
   };
 }
 
 
-bool LoadIntoProgram(const titration::System& system, std::string& error) {
-  return system.form == titration::Form::Explicit ? LoadExplicit(system, error) : LoadCatalogue(system, error);
+// The program's grid of the databases beside the program, for the reader's
+// lookups and then the model.
+// (Made only for the catalogue form.)
+CatalogueSource CheckedGrid(std::unique_ptr<CatalogueGrid>& grid) {
+  return [&grid](std::string& error) -> ProductLookup {
+    if (!RequireDatabases(error)) return {};
+    CheckDatabases();  // a cut file is named before any product reads it
+    grid = std::make_unique<CatalogueGrid>();
+    BuildCatalogueGrid(*grid);
+    return [&grid](const std::string& name) { return FindProduct(*grid, name) != 0; };
+  };
+}
+
+bool Load(const titration::System& system, const std::unique_ptr<CatalogueGrid>& grid, std::string& error) {
+  return system.form == titration::Form::Explicit ? LoadExplicit(system, error) : LoadCatalogue(system, *grid, error);
 }
 
 bool LoadSystemText(const std::string& text, const std::string& path, std::string& sweep, std::string& error) {
   titration::System system;
-  titration::Catalogue catalogue;
-  return ReadSystemText(text, path, system, sweep, error, CheckedCatalogue(catalogue)) &&
-         LoadIntoProgram(system, error);
+  std::unique_ptr<CatalogueGrid> grid;
+  return ReadSystemText(text, path, system, sweep, error, CheckedGrid(grid)) && Load(system, grid, error);
 }
 
 bool LoadSystemFile(const std::string& path, std::string& sweep, std::string& error) {
   titration::System system;
-  titration::Catalogue catalogue;
-  return ReadSystemFile(path, system, sweep, error, CheckedCatalogue(catalogue)) &&
-         LoadIntoProgram(system, error);
+  std::unique_ptr<CatalogueGrid> grid;
+  return ReadSystemFile(path, system, sweep, error, CheckedGrid(grid)) && Load(system, grid, error);
 }
 
 }  // namespace kx

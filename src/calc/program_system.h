@@ -10,13 +10,10 @@
 
 namespace kx {
 
-// The system into the chemical model (after INITIALISE), the catalogue
-// form through the databases beside the program, checked beforehand (as
-// LoadSystemText checks them). False with a French message on a bad model.
-bool LoadIntoProgram(const titration::System& system, std::string& error);
-
-// Reads a system file's text (as ReadSystemText) and loads it; for the
-// catalogue form the databases are checked before any product is read.
+// Reads a system file's text (as ReadSystemText) and loads it into the
+// chemical model (after INITIALISE), the catalogue form through the
+// databases beside the program, checked before any product is read. False
+// with a French message on bad input.
 bool LoadSystemText(const std::string& text, const std::string& path, std::string& sweep, std::string& error);
 // The same from a file.
 bool LoadSystemFile(const std::string& path, std::string& sweep, std::string& error);
@@ -24,9 +21,9 @@ bool LoadSystemFile(const std::string& path, std::string& sweep, std::string& er
 // The three databases are present in the program's directory; false with a
 // message naming the missing one.
 bool RequireDatabases(std::string& error);
-// The catalogue for ReadSystemText, read into `catalogue` from beside the
-// program once the three files are there and whole (a cut one ends the
-// program with its message, as at the program's start).
+// The catalogue for ReadSystemText and the library, read into `catalogue`
+// from beside the program once the three files are there and whole (a cut
+// one ends the program with its message, as at the program's start).
 CatalogueSource CheckedCatalogue(titration::Catalogue& catalogue);
 
 }  // namespace kx

@@ -147,8 +147,8 @@ void ReadCatalogue(const json& root, titration::System& system, const CatalogueS
   system.form = titration::Form::Catalogue;
   ReadCommon(root, system);
   std::string error;
-  const titration::Catalogue* catalogue = source(error);
-  if (catalogue == nullptr) Bad(error);
+  const ProductLookup known = source(error);
+  if (!known) Bad(error);
   std::size_t products = 0;
   for (const char* vessel : {"beaker", "burette"}) {
     if (!root.contains(vessel)) continue;
@@ -164,7 +164,7 @@ void ReadCatalogue(const json& root, titration::System& system, const CatalogueS
       if (!(p.concentration > 0)) Bad(field + "[1] : la concentration doit être positive");
       if (!(p.concentration <= ModelRanges::kMaxConcentration))
         Bad(field + "[1] : concentration " + OutOfRange(p.concentration, 0, ModelRanges::kMaxConcentration, " mol/l"));
-      if (!catalogue->HasProduct(p.name))
+      if (!known(p.name))
         Bad(field + " : produit inconnu \"" + p.name + "\" (voir kemitrax-calc --catalogue)");
       if (++products > 6) Bad(field + " : plus de 6 produits");
       out.push_back(std::move(p));

@@ -17,10 +17,12 @@ namespace kx {
 // computed. `path` names the file in messages.
 // `sweep` receives the "sweep" member as JSON text, empty when there is
 // none. For the catalogue form, `catalogue` is asked for the databases once
-// the volumes are read, before any product is, and each product's name is
-// looked up as it is read (null: the databases refused, with the message in
-// its argument). False with a French message (UTF-8) on bad input.
-using CatalogueSource = std::function<const titration::Catalogue*(std::string& error)>;
+// the volumes are read, before any product is; the name lookup it returns
+// is asked for each product as it is read (empty: the databases refused,
+// with the message in its argument). False with a French message (UTF-8)
+// on bad input.
+using ProductLookup = std::function<bool(const std::string& name)>;
+using CatalogueSource = std::function<ProductLookup(std::string& error)>;
 bool ReadSystemText(const std::string& text, const std::string& path, titration::System& system, std::string& sweep,
                     std::string& error, const CatalogueSource& catalogue);
 // The same from a file.

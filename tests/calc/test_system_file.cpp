@@ -17,10 +17,11 @@ struct Source {
   Catalogue catalogue;
   int asked = 0;
   CatalogueSource Get() {
-    return [this](std::string& error) -> const Catalogue* {
+    return [this](std::string& error) -> ProductLookup {
       ++asked;
       if (!catalogue.valid()) catalogue = Catalogue::FromDirectory(KX_BUILD_DIR, error);
-      return catalogue.valid() ? &catalogue : nullptr;
+      if (!catalogue.valid()) return {};
+      return [this](const std::string& name) { return catalogue.HasProduct(name); };
     };
   }
 };
@@ -92,9 +93,9 @@ TEST(SystemFile, CatalogueProductsAreCheckedInTheirOrder) {
   EXPECT_EQ(system.buffer_pH, 7);
 
   // A refusal of the databases is the file's.
-  auto none = [](std::string& e) -> const Catalogue* {
+  auto none = [](std::string& e) -> ProductLookup {
     e = "fichier pka.fic absent";
-    return nullptr;
+    return {};
   };
   EXPECT_FALSE(ReadSystemText(cases[0].json, "s.json", system, sweep, error, none));
   EXPECT_EQ(error, "fichier pka.fic absent");
