@@ -1,5 +1,6 @@
 #include "calc/sweep_picture.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "chemistry/names.h"
@@ -7,7 +8,10 @@
 #include "frame/startup.h"
 #include "frame/state.h"
 #include "simulation/graph_menu.h"
+#include "calc/program_system.h"
 #include "calc/sweep_csv.h"
+#include "platform/machine.h"
+#include "platform/system.h"
 
 namespace kx {
 
@@ -62,6 +66,35 @@ bool SweepPictures(const SweepPictureRequest& request, std::string& csv, std::st
     }
   }
   return true;
+}
+
+int RunSweepPictures(const char* argv0, const std::string& path, int runs, const SweepPictureRequest& request) {
+  int code = 0;
+  SetProgramPath(argv0);
+  const int rc = RunProgram([&] {
+    PP = false;
+    INITIALISE();
+    std::string sweep, error, csv;
+    if (!LoadSystemFile(path, sweep, error) ||
+        !ApplySweepChoice(!sweep.empty() ? sweep : R"({"y1": {"quantity": "pH"}})", runs, error)) {
+      std::fprintf(stderr, "kemitrax-calc : %s\n", error.c_str());
+      code = 2;
+      return;
+    }
+    if (!SweepPictures(request, csv, error)) {
+      std::fprintf(stderr, "kemitrax-calc : %s\n", error.c_str());
+      code = 1;
+      return;
+    }
+    std::fputs(csv.c_str(), stdout);
+    const std::string failures = SweepFailures();
+    if (failures.empty()) return;
+    std::fflush(stdout);
+    for (std::size_t at = 0, end; (end = failures.find('\n', at)) != std::string::npos; at = end + 1)
+      std::fprintf(stderr, "kemitrax-calc : %s\n", failures.substr(at, end - at).c_str());
+    code = 1;
+  });
+  return rc != 0 ? rc : code;
 }
 
 }  // namespace kx

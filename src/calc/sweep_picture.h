@@ -23,6 +23,13 @@ bool ParseSweepPictureOption(int argc, char** argv, int& i, SweepPictureRequest&
 // The options together: empty when sound, else the French message.
 std::string CheckSweepPictureRequest(const SweepPictureRequest& request, bool sweep);
 
+// The whole --sweep with pictures, on the program's own start and tables:
+// the system file loaded, the "sweep" section applied (runs in a family),
+// the sweep drawn on the graphics screen, its CSV on the standard output,
+// its failed points on the standard error. Returns the exit code: 0, 1 when
+// the sweep or a picture failed, 2 on bad input or data files.
+int RunSweepPictures(const char* argv0, const std::string& path, int runs, const SweepPictureRequest& request);
+
 // Runs the sweep as SweepCsvOnScreen does (the CSV is left in csv) with the
 // program's configuration and messages, then writes the pictures asked.
 // False with a message when the sweep failed or a picture was not written.

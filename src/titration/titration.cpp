@@ -639,6 +639,8 @@ Result Compute(const System& system, const Request& request, const Catalogue* ca
   // whole block first would double a short run's cost.
   std::unique_ptr<Workspace> w(new Workspace);
   bool ok = LoadModel(system, catalogue, *w, no) && ReadRequest(*w, request, no);
+  // Adaptive steps: a failure from here on is the computation's, not a refusal.
+  if (ok && request.volumes.kind == Volumes::Kind::Adaptive) result.outline.prepared = true;
   if (ok) ok = request.volumes.kind == Volumes::Kind::Adaptive ? Adaptive(*w, request, result, no)
                                                                : Listed(*w, request, result, no);
   if (!ok) {
