@@ -6,22 +6,9 @@
 
 #include <string>
 
+#include "calc/picture_request.h"
+
 namespace kx {
-
-struct SweepPictureRequest {
-  std::string svg;  // paths, empty when not asked
-  std::string png;
-  int scale = 1;    // PNG pixel size, 1..8
-  bool Any() const { return !svg.empty() || !png.empty(); }
-};
-
-// Takes --svg PATH, --png PATH or --scale N at argv[i] (i moves past its
-// value): true when the option is one of these. A bad value leaves a French
-// message in error.
-bool ParseSweepPictureOption(int argc, char** argv, int& i, SweepPictureRequest& request, std::string& error);
-
-// The options together: empty when sound, else the French message.
-std::string CheckSweepPictureRequest(const SweepPictureRequest& request, bool sweep);
 
 // The whole --sweep with pictures, on the program's own start and tables:
 // the system file loaded, the "sweep" section applied (runs in a family),
