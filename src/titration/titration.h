@@ -20,6 +20,10 @@
 //   if (!res.ok) { /* res.error: French message naming the field */ }
 //   for (const Run& run : res.runs)
 //     for (const Point& p : run.points) { p.x; p.values[curve]; p.converged; p.method; }
+//   // Many titrations: one Titrator a thread keeps its tables between calls,
+//   // and a sink takes the points as they come instead of the runs holding them.
+//   kx::titration::Titrator t;
+//   t.Compute(sys, req, &cat, [](int run, const Point& p) { /* ... */ });
 //
 // Errors are values (Result::ok, Result::error), never exceptions: the
 // browser build compiles without them. Messages are French, in UTF-8, and
