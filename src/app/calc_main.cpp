@@ -160,11 +160,14 @@ void PrintRow(const titration::Point& point, int constituents) {
   char* p = line;
   auto number = [&p](double x) { p = FormatG10(p, x); };
   const std::vector<double>& c = point.composition;
-  const double h = c[0];
+  // log10 [H+] once: the pH is its exact negation.
+  const double log_h = c[0] > 0 ? std::log10(c[0]) : -INFINITY;
   number(point.v);
   *p++ = ',';
-  number(h > 0 ? -std::log10(h) : INFINITY);
-  for (std::size_t i = 0; i < c.size(); ++i) {
+  number(-log_h);
+  *p++ = ',';
+  number(log_h);
+  for (std::size_t i = 1; i < c.size(); ++i) {
     *p++ = ',';
     if (i <= static_cast<std::size_t>(constituents))
       number(c[i] > 0 ? std::log10(c[i]) : -INFINITY);
