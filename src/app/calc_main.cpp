@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,10 +70,13 @@ bool ParseNumber(const std::string& text, double& value) {
 
 Range ParseRange(const std::string& option, const std::string& text) {
   Range r;
+  // Split at ':' as getline would (no empty last part after a final ':').
   std::vector<std::string> parts;
-  std::stringstream ss(text);
-  std::string part;
-  while (std::getline(ss, part, ':')) parts.push_back(part);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(':', at), text.size());
+    parts.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
   if (parts.size() != 3 || !ParseNumber(parts[0], r.from) || !ParseNumber(parts[1], r.to) ||
       !ParseNumber(parts[2], r.step))
     Bad(option + " : attendu DEBUT:FIN:PAS, trois nombres (reçu \"" + text + "\")");
