@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,10 +86,13 @@ bool ParseNumber(const std::string& text, double& value) {
 
 Range ParseRange(const std::string& option, const std::string& text) {
   Range r;
+  // Split at ':' as getline would (no empty last part after a final ':').
   std::vector<std::string> parts;
-  std::stringstream ss(text);
-  std::string part;
-  while (std::getline(ss, part, ':')) parts.push_back(part);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(':', at), text.size());
+    parts.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
   if (parts.size() != 3 || !ParseNumber(parts[0], r.from) || !ParseNumber(parts[1], r.to) ||
       !ParseNumber(parts[2], r.step))
     Bad(option + " : attendu DEBUT:FIN:PAS, trois nombres (reçu \"" + text + "\")");
@@ -176,11 +177,14 @@ void PrintRow(const titration::Point& point, int constituents) {
   char* p = line;
   auto number = [&p](double x) { p = FormatG10(p, x); };
   const std::vector<double>& c = point.composition;
-  const double h = c[0];
+  // log10 [H+] once: the pH is its exact negation.
+  const double log_h = c[0] > 0 ? std::log10(c[0]) : -INFINITY;
   number(point.v);
   *p++ = ',';
-  number(h > 0 ? -std::log10(h) : INFINITY);
-  for (std::size_t i = 0; i < c.size(); ++i) {
+  number(-log_h);
+  *p++ = ',';
+  number(log_h);
+  for (std::size_t i = 1; i < c.size(); ++i) {
     *p++ = ',';
     if (i <= static_cast<std::size_t>(constituents))
       number(c[i] > 0 ? std::log10(c[i]) : -INFINITY);
@@ -195,19 +199,40 @@ void PrintRow(const titration::Point& point, int constituents) {
   row_output_used += static_cast<std::size_t>(p - line);
 }
 
-// The system's titration at the volumes (or pH) given, each point's whole
-// composition; refused only when the system is (the request is checked
-// against the outline by the caller).
-titration::Result ComputeAt(const titration::System& system, const titration::Catalogue& catalogue,
-                            titration::Volumes volumes) {
-  titration::Request request;
-  request.y1 = {titration::Quantity::pH, {}};
-  request.volumes = std::move(volumes);
-  request.composition = true;
-  titration::Result result = titration::Compute(system, request, &catalogue);
-  if (!result.outline.prepared) Bad(result.error);
-  return result;
-}
+// The system's titrations at the volumes (or pH) given, each point's whole
+// composition, on one set of tables.
+class Computation {
+ public:
+  Computation(const titration::System& system, const titration::Catalogue& catalogue)
+      : system_(system), catalogue_(catalogue) {}
+
+  // Refused only when the system is (the request is checked against the
+  // outline by the caller).
+  titration::Result At(titration::Volumes volumes) { return Run(std::move(volumes), nullptr); }
+  // The same, each point handed to sink as it is solved.
+  titration::Result At(titration::Volumes volumes, const titration::PointSink& sink) {
+    return Run(std::move(volumes), &sink);
+  }
+  const titration::Outline& outline() const { return titrator_.outline(); }
+
+ private:
+  titration::Result Run(titration::Volumes volumes, const titration::PointSink* sink) {
+    titration::Request request;
+    // Streamed rows are written from the composition alone: their curve is
+    // the cheapest there is.
+    request.y1 = {sink ? titration::Quantity::Volume : titration::Quantity::pH, {}};
+    request.volumes = std::move(volumes);
+    request.composition = true;
+    titration::Result result = sink ? titrator_.Compute(system_, request, &catalogue_, *sink)
+                                    : titrator_.Compute(system_, request, &catalogue_);
+    if (!result.outline.prepared) Bad(result.error);
+    return result;
+  }
+
+  const titration::System& system_;
+  const titration::Catalogue& catalogue_;
+  titration::Titrator titrator_;
+};
 
 // The first point of a computation that must have run.
 const titration::Point& FirstPoint(const titration::Result& result) {
@@ -246,21 +271,54 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
   titration::Catalogue catalogue;
   if (!ReadSystemFile(path, system, sweep, error, ProgramCatalogue(catalogue))) Bad(error);
   if (sweep_request.on) return Sweep(system, catalogue, sweep);
-  // One computation gives the outline the request is checked against:
-  // the volumes asked, the pH asked, or by default the last volume (the end
-  // of the closed form's pH steps, solved from scratch).
-  const bool by_default = !vrange.given && !phrange.given;
+  // The volumes asked are checked before any row is written (the first
+  // run's last volume is the system's); a refused system is said first.
+  const bool negative = vrange.given && (vrange.from < 0 || vrange.to < 0);
+  const bool past = vrange.given && std::max(vrange.from, vrange.to) > system.Vmax * (1 + 1e-12);
+  if (negative || past) {
+    if (titration::Species(system, &catalogue, error).empty()) Bad(error);
+    if (negative) Bad("--v : les volumes ne peuvent pas être négatifs");
+    std::string shown;
+    AppendNum(shown, system.Vmax);
+    Bad("--v : les volumes vont au-delà de Vmax (" + shown + " ml)");
+  }
+  Computation computation(system, catalogue);
+
+  // Rows are written as the points are solved: the header before the
+  // first (the outline is known by then), a failed point said on stderr.
+  bool header = false;
+  long written = 0;
+  int failures = 0;
+  const titration::PointSink print = [&](int, const titration::Point& p) {
+    const titration::Outline& outline = computation.outline();
+    if (!header) {
+      PrintHeader(outline);
+      header = true;
+    }
+    if (!p.converged) {
+      ++failures;
+      FlushRows();
+      std::fprintf(stderr, "kemitrax-calc : pas de convergence à v = %g ml (ligne non écrite)\n", p.v);
+      return;
+    }
+    PrintRow(p, outline.constituents);
+    ++written;
+  };
+  auto volumes_of = [](const Range& range) {
+    std::vector<double> values(static_cast<std::size_t>(range.count));
+    for (long k = 0; k < range.count; ++k) values[static_cast<std::size_t>(k)] = range.at(k);
+    return values;
+  };
+
   titration::Result result;
   if (phrange.given) {
-    std::vector<double> ph(static_cast<std::size_t>(phrange.count));
-    for (long k = 0; k < phrange.count; ++k) ph[static_cast<std::size_t>(k)] = phrange.at(k);
-    result = ComputeAt(system, catalogue, titration::Volumes::PhList(std::move(ph)));
+    result = computation.At(titration::Volumes::PhList(volumes_of(phrange)), print);
   } else if (vrange.given) {
-    std::vector<double> volumes(static_cast<std::size_t>(vrange.count));
-    for (long k = 0; k < vrange.count; ++k) volumes[static_cast<std::size_t>(k)] = vrange.at(k);
-    result = ComputeAt(system, catalogue, titration::Volumes::List(std::move(volumes)));
+    result = computation.At(titration::Volumes::List(volumes_of(vrange)), print);
   } else {
-    result = ComputeAt(system, catalogue, titration::Volumes::List({system.Vmax}));
+    // By default, from the last volume (the end of the closed form's pH
+    // steps, solved from scratch).
+    result = computation.At(titration::Volumes::List({system.Vmax}));
   }
   const titration::Outline& outline = result.outline;
   // The closed form knows neither complexes, precipitates nor buffer.
@@ -268,61 +326,43 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
   if (phrange.given && !outline.acid_base_only)
     Bad("--ph : le système contient des complexes ou des précipités ; utilisez --v");
   if (phrange.given && outline.buffer) Bad("--ph : le pH est imposé par PHTAMPON ; utilisez --v");
-  if (vrange.given && (vrange.from < 0 || vrange.to < 0)) Bad("--v : les volumes ne peuvent pas être négatifs");
 
-  const double vmax = outline.Vmax;
-  if (vrange.given && std::max(vrange.from, vrange.to) > vmax * (1 + 1e-12)) {
-    std::string shown;
-    AppendNum(shown, vmax);
-    Bad("--v : les volumes vont au-delà de Vmax (" + shown + " ml)");
-  }
-
-  if (by_default && closed_form) {
-    // As the sweep does it: 150 equal pH steps from the first drop to Vmax,
-    // each end solved from scratch.
-    const double dvmin = system.Vmax / 64 / 256;
-    const titration::Point end = FirstPoint(result);
-    const titration::Point start = FirstPoint(ComputeAt(system, catalogue, titration::Volumes::List({dvmin})));
-    if (!end.converged || !start.converged) {
-      std::fprintf(stderr, "kemitrax-calc : pas de convergence aux volumes extrêmes ; utilisez --v\n");
-      return 1;
+  if (!vrange.given && !phrange.given) {
+    const double vmax = outline.Vmax;
+    if (closed_form) {
+      // As the sweep does it: 150 equal pH steps from the first drop to Vmax,
+      // each end solved from scratch.
+      const double dvmin = system.Vmax / 64 / 256;
+      const double end_pH = FirstPoint(result).values[0];
+      const bool end_converged = FirstPoint(result).converged;
+      const titration::Result first = computation.At(titration::Volumes::List({dvmin}));
+      const titration::Point& start = FirstPoint(first);
+      if (!end_converged || !start.converged) {
+        std::fprintf(stderr, "kemitrax-calc : pas de convergence aux volumes extrêmes ; utilisez --v\n");
+        return 1;
+      }
+      phrange.given = true;
+      phrange.from = start.values[0];
+      phrange.to = end_pH;
+      phrange.count = 151;
+      phrange.step = (phrange.to - phrange.from) / 150;
+      result = computation.At(titration::Volumes::PhList(volumes_of(phrange)), print);
+    } else {
+      // 65 equal volume steps from 0 to Vmax.
+      std::vector<double> volumes(65);
+      for (int k = 0; k < 65; ++k)
+        volumes[static_cast<std::size_t>(k)] = k == 64 ? vmax : static_cast<double>(k) * (vmax / 64);
+      result = computation.At(titration::Volumes::List(std::move(volumes)), print);
     }
-    phrange.given = true;
-    phrange.from = start.values[0];
-    phrange.to = end.values[0];
-    phrange.count = 151;
-    phrange.step = (phrange.to - phrange.from) / 150;
-    std::vector<double> ph(static_cast<std::size_t>(phrange.count));
-    for (long k = 0; k < phrange.count; ++k) ph[static_cast<std::size_t>(k)] = phrange.at(k);
-    result = ComputeAt(system, catalogue, titration::Volumes::PhList(std::move(ph)));
-  } else if (by_default) {
-    // 65 equal volume steps from 0 to Vmax.
-    std::vector<double> volumes(65);
-    for (int k = 0; k < 65; ++k) volumes[static_cast<std::size_t>(k)] = k == 64 ? vmax : static_cast<double>(k) * (vmax / 64);
-    result = ComputeAt(system, catalogue, titration::Volumes::List(std::move(volumes)));
   }
   if (!result.ok) Bad(result.error);
-
-  PrintHeader(outline);
-  const titration::Run& run = result.runs[0];
+  if (!header) PrintHeader(result.outline);
+  FlushRows();
   if (phrange.given) {
-    for (const titration::Point& p : run.points) PrintRow(p, outline.constituents);
-    FlushRows();
-    if (const long skipped = phrange.count - static_cast<long>(run.points.size()); skipped > 0)
+    if (const long skipped = phrange.count - written; skipped > 0)
       std::fprintf(stderr, "kemitrax-calc : %ld pH hors de la titration (volume hors de 0..Vmax) non écrits\n", skipped);
     return 0;
   }
-  int failures = 0;
-  for (const titration::Point& p : run.points) {
-    if (!p.converged) {
-      ++failures;
-      FlushRows();
-      std::fprintf(stderr, "kemitrax-calc : pas de convergence à v = %g ml (ligne non écrite)\n", p.v);
-      continue;
-    }
-    PrintRow(p, outline.constituents);
-  }
-  FlushRows();
   return failures > 0 ? 1 : 0;
 }
 

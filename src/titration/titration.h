@@ -20,6 +20,10 @@
 //   if (!res.ok) { /* res.error: French message naming the field */ }
 //   for (const Run& run : res.runs)
 //     for (const Point& p : run.points) { p.x; p.values[curve]; p.converged; p.method; }
+//   // Many titrations: one Titrator a thread keeps its tables between calls,
+//   // and a sink takes the points as they come instead of the runs holding them.
+//   kx::titration::Titrator t;
+//   t.Compute(sys, req, &cat, [](int run, const Point& p) { /* ... */ });
 //
 // Errors are values (Result::ok, Result::error), never exceptions: the
 // browser build compiles without them. Messages are French, in UTF-8, and
@@ -30,6 +34,7 @@
 // ("(H+)NH3", "(H+)2PO4"...), complexes, precipitates; Species() lists them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -253,6 +258,45 @@ struct Result {
 // The titration of the system. The catalogue is needed for the catalogue
 // form only (nullptr otherwise).
 Result Compute(const System& system, const Request& request, const Catalogue* catalogue = nullptr);
+
+// A point handed over as soon as it is made: its run (1-based) and the
+// point, valid during the call only (the same object is filled again for
+// the next point).
+using PointSink = std::function<void(int run, const Point& point)>;
+
+struct Workspace;
+
+// A titration's tables kept from call to call: who computes many titrations
+// (a batch, a worker thread) keeps one Titrator and pays for its ~200 KB of
+// tables once. One object serves one thread at a time; different objects
+// are independent. Results are bit-identical to Compute()'s.
+class Titrator {
+ public:
+  Titrator();
+  ~Titrator();
+  Titrator(Titrator&&) noexcept;
+  Titrator& operator=(Titrator&&) noexcept;
+
+  Result Compute(const System& system, const Request& request, const Catalogue* catalogue = nullptr);
+  // Each point goes to sink as it is made instead of into the runs' points,
+  // which stay empty (each run's curves and x_name are still set): a long
+  // list of volumes is streamed without being held.
+  Result Compute(const System& system, const Request& request, const Catalogue* catalogue, const PointSink& sink);
+
+  // The outline of the current call's system once prepared (fixed volumes
+  // and pH lists): a sink can write a header before the first point.
+  const Outline& outline() const { return outline_; }
+
+  struct FreeTables {
+    void operator()(Workspace* w) const;
+  };
+
+ private:
+  Result Run(const System& system, const Request& request, const Catalogue* catalogue, const PointSink* sink);
+  std::unique_ptr<Workspace, FreeTables> w_;
+  bool fresh_ = true;  // the tables as constructed: no reset before the first call
+  Outline outline_;
+};
 
 // Names of the species of a system, in the order the composition gives
 // them: "H+", the constituents' base forms, "HO-", the solver's species,
