@@ -13,7 +13,11 @@
 #include "platform/system.h"
 
 namespace kx {
+namespace {
 
+// Runs the sweep as SweepCsvOnScreen does (the CSV is left in csv) with the
+// program's configuration and messages, then writes the pictures asked.
+// False with a message when the sweep failed or a picture was not written.
 bool SweepPictures(const SweepPictureRequest& request, std::string& csv, std::string& error) {
   // The colours and the menu texts of the program's screen.
   LoadSettings();
@@ -36,6 +40,8 @@ bool SweepPictures(const SweepPictureRequest& request, std::string& csv, std::st
   }
   return true;
 }
+
+}  // namespace
 
 int RunSweepPictures(const char* argv0, const std::string& path, int runs, const SweepPictureRequest& request) {
   int code = 0;

@@ -17,9 +17,4 @@ namespace kx {
 // the sweep or a picture failed, 2 on bad input or data files.
 int RunSweepPictures(const char* argv0, const std::string& path, int runs, const SweepPictureRequest& request);
 
-// Runs the sweep as SweepCsvOnScreen does (the CSV is left in csv) with the
-// program's configuration and messages, then writes the pictures asked.
-// False with a message when the sweep failed or a picture was not written.
-bool SweepPictures(const SweepPictureRequest& request, std::string& csv, std::string& error);
-
 }  // namespace kx
