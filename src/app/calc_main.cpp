@@ -10,17 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "calc/program_system.h"
-#include "calc/sweep_csv.h"
+#include "calc/data_files.h"
 #include "calc/sweep_picture.h"
+#include "calc/sweep_request.h"
 #include "calc/system_file.h"
-#include "chemistry/database.h"
-#include "frame/startup.h"
-#include "frame/state.h"
-#include "frame/textui.h"
-#include "platform/cp437.h"
-#include "platform/machine.h"
-#include "platform/system.h"
 #include "titration/number_text.h"
 #include "titration/titration.h"
 
@@ -37,6 +30,29 @@ struct InputError {
 };
 
 [[noreturn]] void Bad(const std::string& message) { throw InputError{message}; }
+
+// A damaged database ends the run as the program's start ends it: its
+// message alone on a line, exit code 2.
+struct DataError {
+  std::string message;
+};
+
+// The executable's directory, where the databases are.
+std::string program_directory;
+
+// The catalogue for the system file's products, opened from beside the
+// program when the file first needs it.
+CatalogueSource ProgramCatalogue(titration::Catalogue& catalogue) {
+  return [&catalogue](std::string& error) -> ProductLookup {
+    DataFault fault;
+    if (!OpenCatalogue(program_directory, catalogue, fault)) {
+      if (fault.damaged) throw DataError{fault.message};
+      error = fault.message;
+      return {};
+    }
+    return [&catalogue](const std::string& name) { return catalogue.HasProduct(name); };
+  };
+}
 
 int Usage() {
   std::fprintf(stderr,
@@ -93,13 +109,13 @@ Range ParseRange(const std::string& option, const std::string& text) {
 }
 
 int ListCatalogue() {
-  if (std::string error; !RequireDatabases(error)) Bad(error);
-  CatalogueGrid grid;
-  BuildCatalogueGrid(grid);
-  for (int e = 1; e <= 256; ++e) {
-    const INPROD& p = grid[e];
-    if (p.CIND > 0 && p.CIND != 255) std::printf("%s\n", ToUtf8(Trimmed(p.CNOM.view())).c_str());
+  titration::Catalogue catalogue;
+  DataFault fault;
+  if (!OpenCatalogue(program_directory, catalogue, fault)) {
+    if (fault.damaged) throw DataError{fault.message};
+    Bad(fault.message);
   }
+  for (const std::string& name : catalogue.ProductNames()) std::printf("%s\n", name.c_str());
   return 0;
 }
 
@@ -224,18 +240,24 @@ const titration::Point& FirstPoint(const titration::Result& result) {
   return result.runs[0].points[0];
 }
 
-// --sweep: the system in the program's tables, swept as the program sweeps.
-int Sweep(const std::string& path) {
-  std::string sweep, error, csv;
-  if (!LoadSystemFile(path, sweep, error)) Bad(error);
-  if (!ApplySweepChoice(!sweep.empty() ? sweep : R"({"y1": {"quantity": "pH"}})", sweep_request.runs, error))
+// --sweep: the library's adaptive steps, as the program's sweep takes them,
+// with the curves and the family of the "sweep" section.
+int Sweep(const titration::System& system, const titration::Catalogue& catalogue, const std::string& section) {
+  titration::Request request;
+  std::string error;
+  if (!ReadSweepRequest(!section.empty() ? section : R"({"y1": {"quantity": "pH"}})", sweep_request.runs, request,
+                        error))
     Bad(error);
-  if (!(picture_request.Any() ? SweepPictures(picture_request, csv, error) : SweepCsv(csv, error))) {
-    std::fprintf(stderr, "kemitrax-calc : %s\n", error.c_str());
+  const titration::Result result = titration::Compute(system, request, &catalogue);
+  if (!result.ok) {
+    // Refused (the system or the choice), or computed but not to the end.
+    if (!result.outline.prepared) Bad(result.error);
+    std::fprintf(stderr, "kemitrax-calc : %s\n", result.error.c_str());
     return 1;
   }
-  std::fputs(csv.c_str(), stdout);
-  const std::string failures = SweepFailures();
+  const std::string csv = SweepTable(result, sweep_request.runs);
+  std::fwrite(csv.data(), 1, csv.size(), stdout);
+  const std::string failures = SweepFailureLines(result);
   if (failures.empty()) return 0;
   std::fflush(stdout);
   for (std::size_t at = 0, end; (end = failures.find('\n', at)) != std::string::npos; at = end + 1)
@@ -244,13 +266,11 @@ int Sweep(const std::string& path) {
 }
 
 int Calculate(const std::string& path, Range vrange, Range phrange) {
-  PP = false;
-  INITIALISE();
   titration::System system;
   std::string sweep, error;
-  if (sweep_request.on) return Sweep(path);
   titration::Catalogue catalogue;
-  if (!ReadSystemFile(path, system, sweep, error, CheckedCatalogue(catalogue))) Bad(error);
+  if (!ReadSystemFile(path, system, sweep, error, ProgramCatalogue(catalogue))) Bad(error);
+  if (sweep_request.on) return Sweep(system, catalogue, sweep);
   // The volumes asked are checked before any row is written (the first
   // run's last volume is the system's); a refused system is said first.
   const bool negative = vrange.given && (vrange.from < 0 || vrange.to < 0);
@@ -383,15 +403,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
     return kBadInput;
   }
-  SetProgramPath(argv[0]);
-  int rc = RunProgram([&] {
+  int rc = 0;
+  if (sweep_request.on && picture_request.Any()) {
+    // The pictures are the program's own screen at the end of its sweep.
+    rc = RunSweepPictures(argv[0], system_path, sweep_request.runs, picture_request);
+  } else {
+    program_directory = ProgramDirectory(argv[0]);
     try {
-      code = list ? (PP = false, INITIALISE(), ListCatalogue()) : Calculate(system_path, vrange, phrange);
+      code = list ? ListCatalogue() : Calculate(system_path, vrange, phrange);
     } catch (const InputError& e) {
       std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
       code = kBadInput;
+    } catch (const DataError& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", e.message.c_str());
+      code = kBadInput;
     }
-  });
+  }
   // Rows that did not reach their file (a full disk, a closed pipe) are a
   // failed run, not a finished one.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

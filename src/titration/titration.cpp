@@ -698,6 +698,8 @@ Result Titrator::Run(const System& system, const Request& request, const Catalog
   Workspace* w = w_.get();
   Refusal no;
   bool ok = LoadModel(system, catalogue, *w, no) && ReadRequest(*w, request, no);
+  // Adaptive steps: a failure from here on is the computation's, not a refusal.
+  if (ok && request.volumes.kind == Volumes::Kind::Adaptive) outline_.prepared = true;
   if (ok) ok = request.volumes.kind == Volumes::Kind::Adaptive ? Adaptive(*w, request, result, no, sink)
                                                                : Listed(*w, request, result, no, sink, outline_);
   result.outline = outline_;

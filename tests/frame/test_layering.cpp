@@ -94,6 +94,26 @@ TEST(Layering, NoFolderIncludesAFloorAboveIt) {
   EXPECT_GT(files, 50);
 }
 
+// The calculator's command computes through the library and its own files
+// (kemitrax_calc): the one header of it that reaches the screens is the
+// pictures' entry, calc/sweep_picture.h, which includes none itself.
+TEST(Layering, TheCalculatorIncludesNoScreen) {
+  const fs::path src = fs::path(KX_SOURCE_DIR) / "src";
+  for (const char* file : {"app/calc_main.cpp", "calc/sweep_picture.h"}) {
+    std::ifstream in(src / file);
+    ASSERT_TRUE(in) << file;
+    std::string line;
+    int includes = 0;
+    for (int n = 1; std::getline(in, line); ++n) {
+      if (line.rfind("#include \"", 0) != 0) continue;
+      ++includes;
+      const std::string target = line.substr(10, line.find('"', 10) - 10);
+      EXPECT_TRUE(target.rfind("calc/", 0) == 0 || target.rfind("titration/", 0) == 0) << file << ":" << n << ": " << line;
+    }
+    EXPECT_GT(includes, 0) << file;
+  }
+}
+
 // The library keeps its own copy of the CP437 table (it includes nothing of
 // the platform): both convert every byte and character alike.
 TEST(Layering, TheLibrarysNameConversionIsThePlatforms) {
