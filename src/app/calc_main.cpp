@@ -2,6 +2,8 @@
 // system described in JSON (catalogue products or an explicit model).
 // Bad input ends with a message naming the field and exit code 2.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -11,7 +13,7 @@
 #include <vector>
 
 #include "calc/data_files.h"
-#include "calc/sweep_picture.h"
+#include "calc/picture_request.h"
 #include "calc/sweep_request.h"
 #include "calc/system_file.h"
 #include "titration/number_text.h"
@@ -366,6 +368,25 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
   return failures > 0 ? 1 : 0;
 }
 
+// The pictures of a sweep are the program's own screen at the end of its
+// sweep: they are drawn by kemitrax-calc-pictures, beside this program,
+// which carries the screens this one does not. It gets the same request,
+// and the same standard streams, so its output and exit code are this run's.
+int HandOverPictures(const char* argv0, const std::string& system_path) {
+  const std::string program = ProgramDirectory(argv0) + "kemitrax-calc-pictures";
+  std::vector<std::string> args{program, system_path, "--runs", std::to_string(sweep_request.runs)};
+  if (!picture_request.svg.empty()) args.insert(args.end(), {"--svg", picture_request.svg});
+  if (!picture_request.png.empty()) args.insert(args.end(), {"--png", picture_request.png});
+  args.insert(args.end(), {"--scale", std::to_string(picture_request.scale)});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  ::execv(program.c_str(), argv.data());
+  std::fprintf(stderr, "kemitrax-calc : les images demandent %s (%s)\n", program.c_str(), std::strerror(errno));
+  return kBadInput;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -403,28 +424,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
     return kBadInput;
   }
-  int rc = 0;
-  if (sweep_request.on && picture_request.Any()) {
-    // The pictures are the program's own screen at the end of its sweep.
-    rc = RunSweepPictures(argv[0], system_path, sweep_request.runs, picture_request);
-  } else {
-    program_directory = ProgramDirectory(argv[0]);
-    try {
-      code = list ? ListCatalogue() : Calculate(system_path, vrange, phrange);
-    } catch (const InputError& e) {
-      std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
-      code = kBadInput;
-    } catch (const DataError& e) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "%s\n", e.message.c_str());
-      code = kBadInput;
-    }
+  if (sweep_request.on && picture_request.Any()) return HandOverPictures(argv[0], system_path);
+  program_directory = ProgramDirectory(argv[0]);
+  try {
+    code = list ? ListCatalogue() : Calculate(system_path, vrange, phrange);
+  } catch (const InputError& e) {
+    std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
+    code = kBadInput;
+  } catch (const DataError& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", e.message.c_str());
+    code = kBadInput;
   }
   // Rows that did not reach their file (a full disk, a closed pipe) are a
   // failed run, not a finished one.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "kemitrax-calc : la sortie n'a pas pu être écrite (%s)\n", std::strerror(errno));
-    if (rc == 0 && code != kBadInput) code = 1;
+    if (code != kBadInput) code = 1;
   }
-  return rc != 0 ? rc : code;
+  return code;
 }

@@ -5,6 +5,7 @@
 // programs, the calculator's files not the main programs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -95,9 +96,21 @@ TEST(Layering, NoFolderIncludesAFloorAboveIt) {
 }
 
 // The calculator's command computes through the library and its own files
-// (kemitrax_calc): the one header of it that reaches the screens is the
-// pictures' entry, calc/sweep_picture.h, which includes none itself.
-TEST(Layering, TheCalculatorIncludesNoScreen) {
+// (kemitrax_calc), and links no screen: the program's shared state is not
+// in it. Its pictures are drawn by kemitrax-calc-pictures, whose entry,
+// calc/sweep_picture.h, includes no screen header itself.
+TEST(Layering, TheCalculatorIncludesAndLinksNoScreen) {
+  const std::string symbols = std::string("nm -C '") + KX_BUILD_DIR + "/kemitrax-calc'";
+  FILE* nm = popen(symbols.c_str(), "r");
+  ASSERT_NE(nm, nullptr);
+  std::string listing;
+  char buf[65536];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, nm)) listing.append(buf, n);
+  ASSERT_EQ(pclose(nm), 0) << symbols;
+  EXPECT_GT(listing.size(), 1000u);  // a binary with its symbols
+  EXPECT_EQ(listing.find(" kx::g_state\n"), std::string::npos);
+  EXPECT_NE(listing.find("kx::titration::Titrator::Compute"), std::string::npos);
+
   const fs::path src = fs::path(KX_SOURCE_DIR) / "src";
   for (const char* file : {"app/calc_main.cpp", "calc/sweep_picture.h"}) {
     std::ifstream in(src / file);

@@ -457,6 +457,12 @@ TEST_F(CalculatorTest, TheDatabasesBesideTheCalculatorAreCheckedAsAtTheProgramsS
   ASSERT_GT(listed.rows.size(), 100u);
   EXPECT_EQ(listed.rows[0], "NaOH");
   EXPECT_EQ(run(explicit_model + " --sweep").code, 0);  // no conf.fic, no messages beside it
+  // The pictures are drawn by the program beside the calculator: absent
+  // here, which is said.
+  const Outcome pictures = run(explicit_model + " --sweep --svg '" + dir_ + "/x.svg'");
+  EXPECT_EQ(pictures.code, 2);
+  EXPECT_EQ(pictures.err.rfind("kemitrax-calc : les images demandent " + inst + "kemitrax-calc-pictures", 0), 0u)
+      << pictures.err;
 
   struct Case {
     const char* what;
