@@ -430,20 +430,15 @@ constexpr double kCarryAt[] = {
 };
 static_assert(sizeof kCarryAt / sizeof kCarryAt[0] == kFastMax - kFastMin);
 
-// What the digit writer needs of each decimal exponent e, one 16-byte
-// entry: 10^(9 - e) 2^18 (the table power, scaled exactly; a times it is
-// the ten-digit value with 18 bits of fraction; zero below kFastMin) and
-// the exponent's text ("e+05", "e-123", none for e = 0), its length in the
-// last byte.
-struct Decade {
-  double scaled;
-  char exponent[8];
-};
-
-// The tables of the digit writer, one object so that one base address
-// serves them all.
+// The tables of the fast path and the digit writer, one object so that one
+// base address serves them all.
 struct Tables {
-  Decade decades[kMaxPow - kMinPow + 1];
+  // By decimal exponent e from kMinPow: 10^(9 - e) 2^18 (the table power,
+  // scaled exactly; a times it is the ten-digit value with 18 bits of
+  // fraction; zero below kFastMin), and the exponent's text ("e+05",
+  // "e-123", none for e = 0), its length in the last byte.
+  double scaled[kMaxPow - kMinPow + 1];
+  char exponents[kMaxPow - kMinPow + 1][8];
   double carry_at[kFastMax - kFastMin];
   // "0000" to "9999", four characters an entry, the first in the lowest
   // byte (the order they are stored in on this little-endian machine): two
@@ -459,10 +454,9 @@ constexpr Tables kTables = [] {
   Tables t{};
   for (int i = 0; i < kFastMax - kFastMin; ++i) t.carry_at[i] = kCarryAt[i];
   for (int k = kMinPow; k <= kMaxPow; ++k) {
-    Decade& d = t.decades[k - kMinPow];
-    if (k >= kFastMin) d.scaled = kPow10[9 - k - kMinPow] * 0x1p18;
+    if (k >= kFastMin) t.scaled[k - kMinPow] = kPow10[9 - k - kMinPow] * 0x1p18;
     if (k == 0) continue;
-    char* c = d.exponent;
+    char* c = t.exponents[k - kMinPow];
     const int ak = k < 0 ? -k : k;
     int n = 0;
     c[n++] = 'e';
@@ -496,7 +490,7 @@ constexpr double kMargin = 1e-5;
 // at most 20 characters are written.
 template <bool kFew>
 [[gnu::always_inline]] inline char* Layout(char* p, std::uint64_t hi, std::uint64_t text, std::ptrdiff_t last,
-                                           std::ptrdiff_t e, const Decade& d) {
+                                           std::ptrdiff_t e) {
   if (static_cast<std::size_t>(e - 1) < 9) {
     // Units among the eight: the point goes among them. e == 9 leaves no
     // digit after it (the shift then is only kept in range).
@@ -518,19 +512,20 @@ template <bool kFew>
   std::memcpy(p, kTables.dotted_pairs[hi], 4);
   std::memcpy(p + 3, &text, 8);
   p += !kFew || last > 0 ? last + 2 : 1;
-  std::memcpy(p, d.exponent, 8);
-  return p + d.exponent[7];
+  const char* exponent = kTables.exponents[e - kMinPow];
+  std::memcpy(p, exponent, 8);
+  return p + exponent[7];
 }
 
 // The numbers of one or two significant digits, apart: the common path
 // then knows there is a point after the first digit.
-[[gnu::noinline]] char* LayoutFew(char* p, std::uint64_t hi, std::ptrdiff_t e, const Decade& d) {
-  return Layout<true>(p, hi, 0x3030303030303030ull, kTables.pairs[hi][1] != '0' ? 1 : 0, e, d);
+[[gnu::noinline]] char* LayoutFew(char* p, std::uint64_t hi, std::ptrdiff_t e) {
+  return Layout<true>(p, hi, 0x3030303030303030ull, kTables.pairs[hi][1] != '0' ? 1 : 0, e);
 }
 
 // Writes the ten digits of n (10^9 <= n < 10^10) with the decimal exponent
 // e (d its entry) as %.10g does, at p; returns the end.
-[[gnu::always_inline]] inline char* WriteDigits(char* p, std::uint64_t n, std::ptrdiff_t e, const Decade& d) {
+[[gnu::always_inline]] inline char* WriteDigits(char* p, std::uint64_t n, std::ptrdiff_t e) {
   // n / 10^8 (10..99) and n / 10^4 at once, as floor(floor(n / 2^8) / 5^8)
   // and floor(floor(n / 2^4) / 5^4), the last division a multiplication
   // and a shift (exact below 10^10: checked at every multiple of the
@@ -544,9 +539,9 @@ template <bool kFew>
   // A zero digit is a zero byte once '0' is taken off each.
   const std::uint64_t digits = text - 0x3030303030303030ull;
   if (digits == 0) [[unlikely]]
-    return LayoutFew(p, hi, e, d);
+    return LayoutFew(p, hi, e);
   const auto zeros = static_cast<unsigned>(std::countl_zero(digits));
-  return Layout<false>(p, hi, text, 2 + ((63 - zeros) >> 3), e, d);
+  return Layout<false>(p, hi, text, 2 + ((63 - zeros) >> 3), e);
 }
 
 // a = m 2^b with 1 <= m < 2, so 10^e0 <= a < 10^(e0 + 2) with
@@ -611,7 +606,7 @@ inline std::uint64_t Nearest(double y, double& shifted) {
     n = 1000000000ull;
     ++e;
   }
-  return WriteDigits(p, n, e, kTables.decades[e - kMinPow]);
+  return WriteDigits(p, n, e);
 }
 
 // The fixed-point value's distance from a rounding half, in units of 2^-18,
@@ -637,18 +632,18 @@ char* FormatG10(char* out, double x) {
   // rounded as its integer part. A branch rather than a computed choice:
   // predicted, it keeps the comparison off the longest chain.
   const double a = std::fabs(x);
-  const Decade* d = &kTables.decades[e0 - kMinPow];
+  const double* scaled = &kTables.scaled[e0 - kMinPow];
   std::ptrdiff_t e = e0;
   if (a >= kTables.carry_at[e0 - kFastMin]) [[unlikely]] {
-    ++d;
+    ++scaled;
     ++e;
   }
   // With the fraction near a half the careful path starts again.
   const std::uint64_t fixed =
-      static_cast<std::uint64_t>(static_cast<std::int64_t>(a * d->scaled)) + (std::uint64_t{1} << 17);
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(a * *scaled)) + (std::uint64_t{1} << 17);
   if (((fixed - kHalfMargin) & 0x3FFFF) > 0x3FFFF - 2 * kHalfMargin) [[unlikely]]
     return FormatCarefully(out, x);
-  return WriteDigits(out + (bits >> 63), fixed >> 18, e, *d);
+  return WriteDigits(out + (bits >> 63), fixed >> 18, e);
 }
 
 std::string G10(double x) {
