@@ -483,11 +483,11 @@ constexpr Tables kTables = [] {
 constexpr double kMargin = 1e-5;
 
 // Writes the ten digits, hi the first two (10..99) and text the eight
-// others as characters, with the decimal exponent e (d its entry) as %.10g
-// does, at p; returns the end. last is the index of the last digit that is
-// not zero (%g drops trailing zeros), at least 2 unless kFew. Whole 2-, 4-
-// and 8-byte stores, the unwanted tail overwritten or left past the end:
-// at most 20 characters are written.
+// others as characters, with the decimal exponent e as %.10g does, at p;
+// returns the end. last is the index of the last digit that is not zero
+// (%g drops trailing zeros), at least 2 unless kFew. Whole 2-, 4- and
+// 8-byte stores, the unwanted tail overwritten or left past the end: at
+// most 20 characters are written.
 template <bool kFew>
 [[gnu::always_inline]] inline char* Layout(char* p, std::uint64_t hi, std::uint64_t text, std::ptrdiff_t last,
                                            std::ptrdiff_t e) {
@@ -524,7 +524,7 @@ template <bool kFew>
 }
 
 // Writes the ten digits of n (10^9 <= n < 10^10) with the decimal exponent
-// e (d its entry) as %.10g does, at p; returns the end.
+// e as %.10g does, at p; returns the end.
 [[gnu::always_inline]] inline char* WriteDigits(char* p, std::uint64_t n, std::ptrdiff_t e) {
   // n / 10^8 (10..99) and n / 10^4 at once, as floor(floor(n / 2^8) / 5^8)
   // and floor(floor(n / 2^4) / 5^4), the last division a multiplication
