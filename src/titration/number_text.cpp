@@ -273,8 +273,8 @@ constexpr int kFastMax = kMaxPow;
 // For e0 = kFastMin .. kFastMax - 1, the least double at or above
 // 9.9999999995 10^e0, where the ten digits at e0 round up to 10^10 and the
 // number is written with the exponent e0 + 1 (a tie rounds to that even
-// 10^10 too). Computed with exact rational arithmetic; the tests check
-// that each is written as a power of ten and the double below it is not.
+// 10^10 too). Computed with exact rational arithmetic; the tests write the
+// doubles around each of these places and compare them with to_chars.
 constexpr double kCarryAt[] = {
     0x1.feef63f90fc0dp-971, 0x1.3f559e7ba9d88p-967, 0x1.8f2b061a944eap-964, 0x1.f2f5c7a139624p-961,
     0x1.37d99cc4c3dd7p-957, 0x1.85d003f5f4d4dp-954, 0x1.e74404f3720a0p-951, 0x1.308a831827464p-947,
