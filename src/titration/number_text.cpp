@@ -575,7 +575,7 @@ inline std::uint64_t Nearest(double y, double& shifted) {
     std::memcpy(p, "inf", 3);
     return p + 3;
   }
-  std::ptrdiff_t e = FirstExponent(bits);
+  int e = static_cast<int>(FirstExponent(bits));
   if (e < kMinPow || e >= kMaxPow) return Slow(out, x);
   const double a = std::fabs(x);
   e += a >= Pow10(e + 1);
