@@ -179,13 +179,23 @@ void PrintRow(const titration::Point& point, int constituents) {
   char* p = line;
   auto number = [&p](double x) { p = FormatG10(p, x); };
   const std::vector<double>& c = point.composition;
-  // log10 [H+] once: the pH is its exact negation.
+  // log10 [H+] once: the pH is its exact negation, and so is its text (the
+  // sign toggled), "inf" and "0" included.
   const double log_h = c[0] > 0 ? std::log10(c[0]) : -INFINITY;
   number(point.v);
   *p++ = ',';
+  char* const ph = p;
   number(-log_h);
+  const std::size_t ph_length = static_cast<std::size_t>(p - ph);
   *p++ = ',';
-  number(log_h);
+  if (*ph == '-') {
+    std::memcpy(p, ph + 1, ph_length - 1);
+    p += ph_length - 1;
+  } else {
+    *p = '-';
+    std::memcpy(p + 1, ph, ph_length);
+    p += ph_length + 1;
+  }
   for (std::size_t i = 1; i < c.size(); ++i) {
     *p++ = ',';
     if (i <= static_cast<std::size_t>(constituents))
@@ -313,49 +323,53 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
   };
 
   titration::Result result;
+  bool closed_form = false;  // acid-base only, no buffer: the closed form's pH steps
   if (phrange.given) {
     result = computation.At(titration::Volumes::PhList(volumes_of(phrange)), print);
   } else if (vrange.given) {
     result = computation.At(titration::Volumes::List(volumes_of(vrange)), print);
   } else {
-    // By default, from the last volume (the end of the closed form's pH
-    // steps, solved from scratch).
-    result = computation.At(titration::Volumes::List({system.Vmax}));
+    // By default 65 equal volume steps from 0 to Vmax (the first run's last
+    // volume is the system's), unless the outline, known at the first
+    // point, says the closed form applies: its pH steps are then computed
+    // below.
+    const double vmax = system.Vmax;
+    std::vector<double> volumes(65);
+    for (int k = 0; k < 65; ++k)
+      volumes[static_cast<std::size_t>(k)] = k == 64 ? vmax : static_cast<double>(k) * (vmax / 64);
+    bool seen = false;
+    result = computation.At(titration::Volumes::List(std::move(volumes)), [&](int run, const titration::Point& p) {
+      if (!seen) {
+        seen = true;
+        closed_form = computation.outline().acid_base_only && !computation.outline().buffer;
+      }
+      if (!closed_form) print(run, p);
+    });
   }
   const titration::Outline& outline = result.outline;
-  // The closed form knows neither complexes, precipitates nor buffer.
-  const bool closed_form = outline.acid_base_only && !outline.buffer;
   if (phrange.given && !outline.acid_base_only)
     Bad("--ph : le système contient des complexes ou des précipités ; utilisez --v");
   if (phrange.given && outline.buffer) Bad("--ph : le pH est imposé par PHTAMPON ; utilisez --v");
 
-  if (!vrange.given && !phrange.given) {
-    const double vmax = outline.Vmax;
-    if (closed_form) {
-      // As the sweep does it: 150 equal pH steps from the first drop to Vmax,
-      // each end solved from scratch.
-      const double dvmin = system.Vmax / 64 / 256;
-      const double end_pH = FirstPoint(result).values[0];
-      const bool end_converged = FirstPoint(result).converged;
-      const titration::Result first = computation.At(titration::Volumes::List({dvmin}));
-      const titration::Point& start = FirstPoint(first);
-      if (!end_converged || !start.converged) {
-        std::fprintf(stderr, "kemitrax-calc : pas de convergence aux volumes extrêmes ; utilisez --v\n");
-        return 1;
-      }
-      phrange.given = true;
-      phrange.from = start.values[0];
-      phrange.to = end_pH;
-      phrange.count = 151;
-      phrange.step = (phrange.to - phrange.from) / 150;
-      result = computation.At(titration::Volumes::PhList(volumes_of(phrange)), print);
-    } else {
-      // 65 equal volume steps from 0 to Vmax.
-      std::vector<double> volumes(65);
-      for (int k = 0; k < 65; ++k)
-        volumes[static_cast<std::size_t>(k)] = k == 64 ? vmax : static_cast<double>(k) * (vmax / 64);
-      result = computation.At(titration::Volumes::List(std::move(volumes)), print);
+  if (closed_form) {
+    // As the sweep does it: 150 equal pH steps from the first drop to Vmax,
+    // each end solved from scratch.
+    const double dvmin = system.Vmax / 64 / 256;
+    const titration::Result last = computation.At(titration::Volumes::List({system.Vmax}));
+    const double end_pH = FirstPoint(last).values[0];
+    const bool end_converged = FirstPoint(last).converged;
+    const titration::Result first = computation.At(titration::Volumes::List({dvmin}));
+    const titration::Point& start = FirstPoint(first);
+    if (!end_converged || !start.converged) {
+      std::fprintf(stderr, "kemitrax-calc : pas de convergence aux volumes extrêmes ; utilisez --v\n");
+      return 1;
     }
+    phrange.given = true;
+    phrange.from = start.values[0];
+    phrange.to = end_pH;
+    phrange.count = 151;
+    phrange.step = (phrange.to - phrange.from) / 150;
+    result = computation.At(titration::Volumes::PhList(volumes_of(phrange)), print);
   }
   if (!result.ok) Bad(result.error);
   if (!header) PrintHeader(result.outline);
