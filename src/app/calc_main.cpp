@@ -2,31 +2,22 @@
 // system described in JSON (catalogue products or an explicit model).
 // Bad input ends with a message naming the field and exit code 2.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "chemistry/database.h"
-#include "chemistry/model.h"
-#include "chemistry/names.h"
-#include "frame/startup.h"
-#include "frame/state.h"
-#include "frame/textui.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/machine.h"
-#include "platform/system.h"
-#include "titration/number_text.h"
-#include "simulation/program_solver.h"
-#include "calc/sweep_csv.h"
-#include "calc/sweep_picture.h"
+#include "calc/data_files.h"
+#include "calc/picture_request.h"
+#include "calc/sweep_request.h"
 #include "calc/system_file.h"
+#include "titration/number_text.h"
+#include "titration/titration.h"
 
 namespace {
 
@@ -41,6 +32,29 @@ struct InputError {
 };
 
 [[noreturn]] void Bad(const std::string& message) { throw InputError{message}; }
+
+// A damaged database ends the run as the program's start ends it: its
+// message alone on a line, exit code 2.
+struct DataError {
+  std::string message;
+};
+
+// The executable's directory, where the databases are.
+std::string program_directory;
+
+// The catalogue for the system file's products, opened from beside the
+// program when the file first needs it.
+CatalogueSource ProgramCatalogue(titration::Catalogue& catalogue) {
+  return [&catalogue](std::string& error) -> ProductLookup {
+    DataFault fault;
+    if (!OpenCatalogue(program_directory, catalogue, fault)) {
+      if (fault.damaged) throw DataError{fault.message};
+      error = fault.message;
+      return {};
+    }
+    return [&catalogue](const std::string& name) { return catalogue.HasProduct(name); };
+  };
+}
 
 int Usage() {
   std::fprintf(stderr,
@@ -74,10 +88,13 @@ bool ParseNumber(const std::string& text, double& value) {
 
 Range ParseRange(const std::string& option, const std::string& text) {
   Range r;
+  // Split at ':' as getline would (no empty last part after a final ':').
   std::vector<std::string> parts;
-  std::stringstream ss(text);
-  std::string part;
-  while (std::getline(ss, part, ':')) parts.push_back(part);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(':', at), text.size());
+    parts.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
   if (parts.size() != 3 || !ParseNumber(parts[0], r.from) || !ParseNumber(parts[1], r.to) ||
       !ParseNumber(parts[2], r.step))
     Bad(option + " : attendu DEBUT:FIN:PAS, trois nombres (reçu \"" + text + "\")");
@@ -94,32 +111,17 @@ Range ParseRange(const std::string& option, const std::string& text) {
 }
 
 int ListCatalogue() {
-  if (std::string error; !RequireDatabases(error)) Bad(error);
-  CatalogueGrid grid;
-  BuildCatalogueGrid(grid);
-  for (int e = 1; e <= 256; ++e) {
-    const INPROD& p = grid[e];
-    if (p.CIND > 0 && p.CIND != 255) std::printf("%s\n", ToUtf8(Trimmed(p.CNOM.view())).c_str());
+  titration::Catalogue catalogue;
+  DataFault fault;
+  if (!OpenCatalogue(program_directory, catalogue, fault)) {
+    if (fault.damaged) throw DataError{fault.message};
+    Bad(fault.message);
   }
+  for (const std::string& name : catalogue.ProductNames()) std::printf("%s\n", name.c_str());
   return 0;
 }
 
 // --- Output --------------------------------------------------------------------
-
-std::string Name(int slot) { return ToUtf8(Trimmed(CTNOM[slot].view())); }
-
-// CTNOM slot of each solver species: the protonated forms constituent by
-// constituent, then the complexes.
-std::vector<int> SpeciesSlots() {
-  std::vector<int> slots;
-  for (int j = 1; j <= NCT; ++j) {
-    int s = 5 * j - 2;
-    for (int n = PNPK[j]; n >= 1; --n)
-      if (PPKA[j][n] > 0) slots.push_back(++s);
-  }
-  for (int k = 1; k <= NCPLX; ++k) slots.push_back(32 + k);
-  return slots;
-}
 
 // A number as "%.10g" writes it, without the locale and format parsing of
 // printf (FormatG10 leaves to to_chars only the few numbers it cannot
@@ -138,15 +140,18 @@ void Field(std::string& line, std::string_view a, std::string_view b = {}, std::
   line.append(CsvField(f));
 }
 
-void PrintHeader(const std::vector<int>& slots) {
+// The species in the order of the composition: "H+", the base forms, "HO-",
+// the solver's species, then the precipitates.
+void PrintHeader(const titration::Outline& outline) {
+  const std::vector<std::string>& names = outline.species;
+  const std::size_t solutes = names.size() - static_cast<std::size_t>(outline.precipitates);
   std::string line;
   Field(line, "v_ml");
   Field(line, "pH");
-  Field(line, "log10[", Name(1), "]");
-  for (int j = 1; j <= NCT; ++j) Field(line, "log10[", Name(5 * j - 2), "]");
-  Field(line, "[", Name(2), "]");
-  for (int s : slots) Field(line, "[", Name(s), "]");
-  for (int p = 1; p <= NPR; ++p) Field(line, Name(44 + p));
+  for (int i = 0; i <= outline.constituents; ++i) Field(line, "log10[", names[static_cast<std::size_t>(i)], "]");
+  for (std::size_t i = static_cast<std::size_t>(outline.constituents) + 1; i < solutes; ++i)
+    Field(line, "[", names[i], "]");
+  for (std::size_t i = solutes; i < names.size(); ++i) Field(line, names[i]);
   std::printf("%s\n", line.c_str());
 }
 
@@ -166,144 +171,234 @@ void FlushRows() {
   row_output_used = 0;
 }
 
-void PrintRow(double v) {
+// A point's row: v, pH, the logs of "H+" and the free base forms, then the
+// concentrations from "HO-" on, then a flag a precipitate.
+void PrintRow(const titration::Point& point, int constituents) {
   if (row_output_used > sizeof row_output - kRowRoom) FlushRows();
-  const SimulationState& s = g_state.simulation;
   char* const line = row_output + row_output_used;
   char* p = line;
   auto number = [&p](double x) { p = FormatG10(p, x); };
-  double h = s.speciation[1].conc;
-  number(v);
+  const std::vector<double>& c = point.composition;
+  // log10 [H+] once: the pH is its exact negation, and so is its text (the
+  // sign toggled), "inf" and "0" included.
+  const double log_h = c[0] > 0 ? std::log10(c[0]) : -INFINITY;
+  number(point.v);
   *p++ = ',';
-  number(h > 0 ? -std::log10(h) : INFINITY);
-  for (int i = 1; i <= s.NC; ++i) {
-    double c = s.speciation[i].conc;
-    *p++ = ',';
-    number(c > 0 ? std::log10(c) : -INFINITY);
-  }
+  char* const ph = p;
+  number(-log_h);
+  const std::size_t ph_length = static_cast<std::size_t>(p - ph);
   *p++ = ',';
-  number(s.OH);
-  for (int sp = 1; sp <= s.NS; ++sp) {
-    *p++ = ',';
-    number(s.speciation[s.NC + sp].conc);
+  if (*ph == '-') {
+    std::memcpy(p, ph + 1, ph_length - 1);
+    p += ph_length - 1;
+  } else {
+    *p = '-';
+    std::memcpy(p + 1, ph, ph_length);
+    p += ph_length + 1;
   }
-  for (int k = 1; k <= NPR; ++k) {
+  for (std::size_t i = 1; i < c.size(); ++i) {
     *p++ = ',';
-    *p++ = s.present[k] ? '1' : '0';
+    if (i <= static_cast<std::size_t>(constituents))
+      number(c[i] > 0 ? std::log10(c[i]) : -INFINITY);
+    else
+      number(c[i]);
+  }
+  for (bool present : point.precipitates) {
+    *p++ = ',';
+    *p++ = present ? '1' : '0';
   }
   *p++ = '\n';
   row_output_used += static_cast<std::size_t>(p - line);
 }
 
-int Calculate(const std::string& path, Range vrange, Range phrange) {
-  PP = false;
-  INITIALISE();
-  std::string sweep, error;
-  if (!LoadSystemFile(path, sweep, error)) Bad(error);
-  if (sweep_request.on) {
-    std::string error, csv;
-    if (!ApplySweepChoice(!sweep.empty() ? sweep : R"({"y1": {"quantity": "pH"}})",
-                          sweep_request.runs, error))
-      Bad(error);
-    if (!(picture_request.Any() ? SweepPictures(picture_request, csv, error) : SweepCsv(csv, error))) {
-      std::fprintf(stderr, "kemitrax-calc : %s\n", error.c_str());
-      return 1;
-    }
-    std::fputs(csv.c_str(), stdout);
-    const std::string failures = SweepFailures();
-    if (failures.empty()) return 0;
-    std::fflush(stdout);
-    for (std::size_t at = 0, end; (end = failures.find('\n', at)) != std::string::npos; at = end + 1)
-      std::fprintf(stderr, "kemitrax-calc : %s\n", failures.substr(at, end - at).c_str());
+// The system's titrations at the volumes (or pH) given, each point's whole
+// composition, on one set of tables.
+class Computation {
+ public:
+  Computation(const titration::System& system, const titration::Catalogue& catalogue)
+      : system_(system), catalogue_(catalogue) {}
+
+  // Refused only when the system is (the request is checked against the
+  // outline by the caller).
+  titration::Result At(titration::Volumes volumes) { return Run(std::move(volumes), nullptr); }
+  // The same, each point handed to sink as it is solved.
+  titration::Result At(titration::Volumes volumes, const titration::PointSink& sink) {
+    return Run(std::move(volumes), &sink);
+  }
+  const titration::Outline& outline() const { return titrator_.outline(); }
+
+ private:
+  titration::Result Run(titration::Volumes volumes, const titration::PointSink* sink) {
+    titration::Request request;
+    // Streamed rows are written from the composition alone: their curve is
+    // the cheapest there is.
+    request.y1 = {sink ? titration::Quantity::Volume : titration::Quantity::pH, {}};
+    request.volumes = std::move(volumes);
+    request.composition = true;
+    titration::Result result = sink ? titrator_.Compute(system_, request, &catalogue_, *sink)
+                                    : titrator_.Compute(system_, request, &catalogue_);
+    if (!result.outline.prepared) Bad(result.error);
+    return result;
+  }
+
+  const titration::System& system_;
+  const titration::Catalogue& catalogue_;
+  titration::Titrator titrator_;
+};
+
+// The first point of a computation that must have run.
+const titration::Point& FirstPoint(const titration::Result& result) {
+  if (!result.ok) Bad(result.error);
+  return result.runs[0].points[0];
+}
+
+// --sweep: the library's adaptive steps, as the program's sweep takes them,
+// with the curves and the family of the "sweep" section.
+int Sweep(const titration::System& system, const titration::Catalogue& catalogue, const std::string& section) {
+  titration::Request request;
+  std::string error;
+  if (!ReadSweepRequest(!section.empty() ? section : R"({"y1": {"quantity": "pH"}})", sweep_request.runs, request,
+                        error))
+    Bad(error);
+  const titration::Result result = titration::Compute(system, request, &catalogue);
+  if (!result.ok) {
+    // Refused (the system or the choice), or computed but not to the end.
+    if (!result.outline.prepared) Bad(result.error);
+    std::fprintf(stderr, "kemitrax-calc : %s\n", result.error.c_str());
     return 1;
   }
+  const std::string csv = SweepTable(result, sweep_request.runs);
+  std::fwrite(csv.data(), 1, csv.size(), stdout);
+  const std::string failures = SweepFailureLines(result);
+  if (failures.empty()) return 0;
+  std::fflush(stdout);
+  for (std::size_t at = 0, end; (end = failures.find('\n', at)) != std::string::npos; at = end + 1)
+    std::fprintf(stderr, "kemitrax-calc : %s\n", failures.substr(at, end - at).c_str());
+  return 1;
+}
 
-  PrepareSimulation();
-  RunCheck check = PrepareRun(1);
-  if (!check.ok) Bad("V0 : le volume initial doit être positif");
-  // The closed form knows neither complexes, precipitates nor buffer.
-  const bool closed_form = PABSEUL && !TAMPON;
-  if (phrange.given && !PABSEUL)
-    Bad("--ph : le système contient des complexes ou des précipités ; utilisez --v");
-  if (phrange.given && TAMPON) Bad("--ph : le pH est imposé par PHTAMPON ; utilisez --v");
-  if (vrange.given && (vrange.from < 0 || vrange.to < 0)) Bad("--v : les volumes ne peuvent pas être négatifs");
-
-  const std::vector<int> slots = SpeciesSlots();
-  const double vmax = g_state.simulation.Vmax;
-  if (vrange.given && std::max(vrange.from, vrange.to) > vmax * (1 + 1e-12)) {
+int Calculate(const std::string& path, Range vrange, Range phrange) {
+  titration::System system;
+  std::string sweep, error;
+  titration::Catalogue catalogue;
+  if (!ReadSystemFile(path, system, sweep, error, ProgramCatalogue(catalogue))) Bad(error);
+  if (sweep_request.on) return Sweep(system, catalogue, sweep);
+  // The volumes asked are checked before any row is written (the first
+  // run's last volume is the system's); a refused system is said first.
+  const bool negative = vrange.given && (vrange.from < 0 || vrange.to < 0);
+  const bool past = vrange.given && std::max(vrange.from, vrange.to) > system.Vmax * (1 + 1e-12);
+  if (negative || past) {
+    if (titration::Species(system, &catalogue, error).empty()) Bad(error);
+    if (negative) Bad("--v : les volumes ne peuvent pas être négatifs");
     std::string shown;
-    AppendNum(shown, vmax);
+    AppendNum(shown, system.Vmax);
     Bad("--v : les volumes vont au-delà de Vmax (" + shown + " ml)");
   }
-  SimulationState& sim = g_state.simulation;
-  int failures = 0, skipped = 0;
+  Computation computation(system, catalogue);
 
-  auto solve = [&](double v) {
-    SolveResult r = SolveAt(v);
-    if (!r.converged()) {
-      sim.init = true;  // start again from scratch
-      r = SolveAt(v);
+  // Rows are written as the points are solved: the header before the
+  // first (the outline is known by then), a failed point said on stderr.
+  bool header = false;
+  long written = 0;
+  int failures = 0;
+  const titration::PointSink print = [&](int, const titration::Point& p) {
+    const titration::Outline& outline = computation.outline();
+    if (!header) {
+      PrintHeader(outline);
+      header = true;
     }
-    sim.init = false;
-    return r.converged();
+    if (!p.converged) {
+      ++failures;
+      FlushRows();
+      std::fprintf(stderr, "kemitrax-calc : pas de convergence à v = %g ml (ligne non écrite)\n", p.v);
+      return;
+    }
+    PrintRow(p, outline.constituents);
+    ++written;
+  };
+  auto volumes_of = [](const Range& range) {
+    std::vector<double> values(static_cast<std::size_t>(range.count));
+    for (long k = 0; k < range.count; ++k) values[static_cast<std::size_t>(k)] = range.at(k);
+    return values;
   };
 
-  if (closed_form && !vrange.given && !phrange.given) {
-    // As the sweep does it: 150 equal pH steps from the first drop to Vmax.
-    double dvmin = VM / 64 / 256;
-    sim.init = true;
-    bool ok = SolveAt(vmax).converged();
-    double end_ph = -sim.L[1];
-    sim.init = true;
-    ok = SolveAt(dvmin).converged() && ok;
-    double start_ph = -sim.L[1];
-    if (!ok) {
+  titration::Result result;
+  bool closed_form = false;  // acid-base only, no buffer: the closed form's pH steps
+  if (phrange.given) {
+    result = computation.At(titration::Volumes::PhList(volumes_of(phrange)), print);
+  } else if (vrange.given) {
+    result = computation.At(titration::Volumes::List(volumes_of(vrange)), print);
+  } else {
+    // By default 65 equal volume steps from 0 to Vmax (the first run's last
+    // volume is the system's), unless the outline, known at the first
+    // point, says the closed form applies: its pH steps are then computed
+    // below.
+    const double vmax = system.Vmax;
+    std::vector<double> volumes(65);
+    for (int k = 0; k < 65; ++k)
+      volumes[static_cast<std::size_t>(k)] = k == 64 ? vmax : static_cast<double>(k) * (vmax / 64);
+    bool seen = false;
+    result = computation.At(titration::Volumes::List(std::move(volumes)), [&](int run, const titration::Point& p) {
+      if (!seen) {
+        seen = true;
+        closed_form = computation.outline().acid_base_only && !computation.outline().buffer;
+      }
+      if (!closed_form) print(run, p);
+    });
+  }
+  const titration::Outline& outline = result.outline;
+  if (phrange.given && !outline.acid_base_only)
+    Bad("--ph : le système contient des complexes ou des précipités ; utilisez --v");
+  if (phrange.given && outline.buffer) Bad("--ph : le pH est imposé par PHTAMPON ; utilisez --v");
+
+  if (closed_form) {
+    // As the sweep does it: 150 equal pH steps from the first drop to Vmax,
+    // each end solved from scratch.
+    const double dvmin = system.Vmax / 64 / 256;
+    const titration::Result last = computation.At(titration::Volumes::List({system.Vmax}));
+    const double end_pH = FirstPoint(last).values[0];
+    const bool end_converged = FirstPoint(last).converged;
+    const titration::Result first = computation.At(titration::Volumes::List({dvmin}));
+    const titration::Point& start = FirstPoint(first);
+    if (!end_converged || !start.converged) {
       std::fprintf(stderr, "kemitrax-calc : pas de convergence aux volumes extrêmes ; utilisez --v\n");
       return 1;
     }
     phrange.given = true;
-    phrange.from = start_ph;
-    phrange.to = end_ph;
+    phrange.from = start.values[0];
+    phrange.to = end_pH;
     phrange.count = 151;
-    phrange.step = (end_ph - start_ph) / 150;
+    phrange.step = (phrange.to - phrange.from) / 150;
+    result = computation.At(titration::Volumes::PhList(volumes_of(phrange)), print);
   }
-
-  PrintHeader(slots);
+  if (!result.ok) Bad(result.error);
+  if (!header) PrintHeader(result.outline);
+  FlushRows();
   if (phrange.given) {
-    for (long k = 0; k < phrange.count; ++k) {
-      double ph = phrange.at(k);
-      ClosedFormResult r = ClosedForm(ph);
-      if (!r.ok || !(r.v_unclamped >= 0 && r.v_unclamped <= vmax * (1 + 1e-9))) {
-        ++skipped;
-        continue;
-      }
-      PrintRow(r.v);
-    }
-    FlushRows();
-    if (skipped > 0)
-      std::fprintf(stderr, "kemitrax-calc : %d pH hors de la titration (volume hors de 0..Vmax) non écrits\n", skipped);
+    if (const long skipped = phrange.count - written; skipped > 0)
+      std::fprintf(stderr, "kemitrax-calc : %ld pH hors de la titration (volume hors de 0..Vmax) non écrits\n", skipped);
     return 0;
   }
-  if (!vrange.given) {
-    vrange.given = true;
-    vrange.from = 0;
-    vrange.to = vmax;
-    vrange.count = 65;
-    vrange.step = vmax / 64;
-  }
-  sim.init = true;
-  for (long k = 0; k < vrange.count; ++k) {
-    double v = vrange.at(k);
-    if (!solve(v)) {
-      ++failures;
-      FlushRows();
-      std::fprintf(stderr, "kemitrax-calc : pas de convergence à v = %g ml (ligne non écrite)\n", v);
-      continue;
-    }
-    PrintRow(v);
-  }
-  FlushRows();
   return failures > 0 ? 1 : 0;
+}
+
+// The pictures of a sweep are the program's own screen at the end of its
+// sweep: they are drawn by kemitrax-calc-pictures, beside this program,
+// which carries the screens this one does not. It gets the same request,
+// and the same standard streams, so its output and exit code are this run's.
+int HandOverPictures(const char* argv0, const std::string& system_path) {
+  const std::string program = ProgramDirectory(argv0) + "kemitrax-calc-pictures";
+  std::vector<std::string> args{program, system_path, "--runs", std::to_string(sweep_request.runs)};
+  if (!picture_request.svg.empty()) args.insert(args.end(), {"--svg", picture_request.svg});
+  if (!picture_request.png.empty()) args.insert(args.end(), {"--png", picture_request.png});
+  args.insert(args.end(), {"--scale", std::to_string(picture_request.scale)});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  ::execv(program.c_str(), argv.data());
+  std::fprintf(stderr, "kemitrax-calc : les images demandent %s (%s)\n", program.c_str(), std::strerror(errno));
+  return kBadInput;
 }
 
 }  // namespace
@@ -343,20 +438,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
     return kBadInput;
   }
-  SetProgramPath(argv[0]);
-  int rc = RunProgram([&] {
-    try {
-      code = list ? (PP = false, INITIALISE(), ListCatalogue()) : Calculate(system_path, vrange, phrange);
-    } catch (const InputError& e) {
-      std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
-      code = kBadInput;
-    }
-  });
+  if (sweep_request.on && picture_request.Any()) return HandOverPictures(argv[0], system_path);
+  program_directory = ProgramDirectory(argv[0]);
+  try {
+    code = list ? ListCatalogue() : Calculate(system_path, vrange, phrange);
+  } catch (const InputError& e) {
+    std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
+    code = kBadInput;
+  } catch (const DataError& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", e.message.c_str());
+    code = kBadInput;
+  }
   // Rows that did not reach their file (a full disk, a closed pipe) are a
   // failed run, not a finished one.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "kemitrax-calc : la sortie n'a pas pu être écrite (%s)\n", std::strerror(errno));
-    if (rc == 0 && code != kBadInput) code = 1;
+    if (code != kBadInput) code = 1;
   }
-  return rc != 0 ? rc : code;
+  return code;
 }

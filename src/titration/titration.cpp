@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "titration/chemical_model.h"
@@ -17,6 +20,7 @@
 #include "titration/sweep.h"
 #include "titration/system_spec.h"
 #include "titration/text.h"
+#include "titration/workspace.h"
 
 namespace kx::titration {
 namespace {
@@ -28,21 +32,36 @@ constexpr const char* kTitles[] = {"  %    ", "  pH   ", "C mol/l", "-log(c)", "
                                    " c.l.C ", " E (V) ", "G(v+vo)", "v  (ml)", "Aucune "};
 constexpr const char* kQuantityNames[] = {"%", "pH", "C", "-log(c)", "S", "-log(S)", "c.l.C", "E", "G", "v"};
 
-// One titration's tables: everything a call works on, nothing shared.
-struct Workspace {
-  ChemicalModel model;
-  ConstituentNames constituents;
-  SpeciesNameTable names;
-  SolverState solver;
-  SweepState sweep;
-  CurveStore store;
-  CurveChoice choice;
-  Axes axes;
-  bool solve = true;
-  SweepTables Tables() { return {model, solver, sweep, store, choice, axes, names, solve}; }
-};
-
 }  // namespace
+
+// The defaults of the tables that are not zero (the test of the workspace
+// holds a zeroed one with these equal to a default-initialised one).
+static void SetNonZeroDefaults(Workspace& w) {
+  w.solver.run = 1;
+  w.solver.first = 1;
+  w.sweep.test_threshold = 5;
+  w.sweep.iteration_limit = 50;
+  w.solve = true;
+}
+
+Workspace* NewWorkspace() {
+  static_assert(alignof(Workspace) <= alignof(std::max_align_t));
+  // calloc's memory holds a Workspace, all zero, as soon as it is given
+  // (an implicit-lifetime type); fresh pages come zeroed from the system.
+  Workspace* w = std::launder(static_cast<Workspace*>(std::calloc(1, sizeof(Workspace))));
+  if (w) SetNonZeroDefaults(*w);
+  return w;
+}
+
+void FreeWorkspace(Workspace* w) { std::free(w); }
+
+void ResetWorkspace(Workspace& w) {
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  SetNonZeroDefaults(w);
+}
+
+void Titrator::FreeTables::operator()(Workspace* w) const { FreeWorkspace(w); }
+
 
 // A catalogue entry: the fields of its record that make the model.
 struct CatalogueEntry {
@@ -483,28 +502,39 @@ std::vector<Curve> Curves(const Workspace& w, int first, int count) {
   return curves;
 }
 
-std::vector<bool> Present(const Workspace& w, const Tab<bool, 1, 6>& present) {
-  std::vector<bool> out;
-  for (int p = 1; p <= w.model.NPR; ++p) out.push_back(present[p]);
-  return out;
+void Present(const Workspace& w, const Tab<bool, 1, 6>& present, std::vector<bool>& out) {
+  out.assign(present.begin(), present.begin() + w.model.NPR);
 }
 
-std::vector<double> Composition(const Workspace& w) {
+// Written in place: a long list of volumes spends a good share of its time
+// here otherwise.
+void Composition(const Workspace& w, std::vector<double>& out) {
   const SolverState& s = w.solver;
-  std::vector<double> out;
-  for (int i = 1; i <= s.NC; ++i) {
-    out.push_back(s.speciation[i].conc);
-    if (i == s.NC) out.push_back(s.OH);  // HO- after the free base forms
-  }
-  for (int sp = 1; sp <= s.NS; ++sp) out.push_back(s.speciation[s.NC + sp].conc);
-  return out;
+  const int nc = s.NC, ns = s.NS;
+  out.resize(static_cast<std::size_t>(nc + 1 + ns));
+  double* o = out.data();
+  const SpeciationEntry* e = &s.speciation[1];
+  for (int i = 0; i < nc; ++i) *o++ = e[i].conc;
+  *o++ = s.OH;  // HO- after the free base forms
+  for (int k = nc; k < nc + ns; ++k) *o++ = e[k].conc;
 }
 
 Method MethodOf(byte m) {
   return m == kSecondMethod ? Method::Second : m == kClosedForm ? Method::ClosedForm : Method::Stepwise;
 }
 
-bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no) {
+// A made point to the sink, which sees it while the object is refilled for
+// the next point; else moved into the run.
+void Emit(const PointSink* sink, int r, Run& run, Point& p) {
+  if (sink) {
+    (*sink)(r, p);
+  } else {
+    run.points.push_back(std::move(p));
+    p = Point{};
+  }
+}
+
+bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no, const PointSink* sink) {
   w.sweep = SweepState{};
   w.solve = true;
   SweepComputation computation(w.Tables());
@@ -519,23 +549,24 @@ bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no)
     const int first = w.sweep.run_first[r], count = w.sweep.run_count[r];
     run.curves = Curves(w, first, count);
     const int rows = count > 0 ? w.store.YEI[2][first] : 0;
+    Point p;
     for (int k = 1; k <= rows; ++k) {
       const int row = k + 2;
-      Point p;
       p.v = w.store.STRES[row][1];
       p.x = w.store.XE[row][first];
+      p.values.clear();
       for (int c = first; c < first + count; ++c) p.values.push_back(w.store.YE[row][c]);
       p.method = MethodOf(w.sweep.row_method[row]);
       p.iterations = w.sweep.row_iterations[row];
-      p.precipitates = Present(w, w.store.ACPT[row]);
+      Present(w, w.store.ACPT[row], p.precipitates);
       if (request.composition) {
         // From the logs the row keeps, with the constants of this run.
         Tab<double, 1, kMaxComponents> logs;
         for (int i = 1; i <= w.solver.NC; ++i) logs[i] = w.store.STRES[row][i + 1];
         RebuildFromLogs(w.model, w.solver, p.v, logs);
-        p.composition = Composition(w);
+        Composition(w, p.composition);
       }
-      run.points.push_back(std::move(p));
+      Emit(sink, r, run, p);
     }
     result.runs.push_back(std::move(run));
   }
@@ -544,8 +575,10 @@ bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no)
   return true;
 }
 
+std::vector<std::string> SpeciesNames(const Workspace& w);
+
 // Fixed volumes or pH, run after run: each point from the previous one.
-bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no) {
+bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no, const PointSink* sink, Outline& o) {
   const bool by_ph = request.volumes.kind == Volumes::Kind::pH;
   SweepComputation computation(w.Tables());
   const std::string x_name = NameToUtf8(Compact(kTitles[w.choice.CHCOURBE[3] - 1]));
@@ -557,6 +590,15 @@ bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no) {
     const RunCheck check = PrepareRun(w.model, w.solver, r);
     if (!check.ok) return no.Set("V0 : le volume initial doit être positif");
     if (check.last_volume_refused) return no.Set("Vmax : le volume maximal doit être positif");
+    if (r == 1) {
+      o.species = SpeciesNames(w);
+      o.constituents = w.model.NCT;
+      o.precipitates = w.model.NPR;
+      o.acid_base_only = w.model.PABSEUL;
+      o.buffer = w.model.TAMPON;
+      o.Vmax = w.solver.Vmax;
+      o.prepared = true;
+    }
     w.store.EXNCOURBE = 0;
     computation.BuildCurveList();
     const double vmax = w.solver.Vmax;
@@ -571,15 +613,17 @@ bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no) {
     std::vector<double> values(static_cast<std::size_t>(std::max(count, 1)));
     std::unique_ptr<bool[]> has(new bool[static_cast<std::size_t>(std::max(count, 1))]());
     w.solver.init = true;
+    Point p;
     for (std::size_t k = 0; k < request.volumes.values.size(); ++k) {
       const double given = request.volumes.values[k];
-      Point p;
+      p.converged = true;
       if (by_ph) {
         if (!std::isfinite(given)) return no.Set("volumes[" + std::to_string(k) + "] : nombre non fini");
         const ClosedFormResult cf = ClosedForm(w.model, w.solver, given);
         if (!cf.ok || !(cf.v_unclamped >= 0 && cf.v_unclamped <= vmax * (1 + 1e-9))) continue;
         p.v = cf.v;
         p.method = Method::ClosedForm;
+        p.iterations = 0;
       } else {
         if (!(given >= 0 && given <= vmax * (1 + 1e-12)))
           return no.Set("volumes[" + std::to_string(k) + "] : les volumes vont de 0 à Vmax");
@@ -599,10 +643,11 @@ bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no) {
       bool has_x = false;
       computation.PointValues(p.v, p.x, has_x, values.data(), has.get());
       if (!p.converged || !has_x) p.x = kNaN;
-      for (int c = 0; c < count; ++c) p.values.push_back(p.converged && has[c] ? values[c] : kNaN);
-      p.precipitates = Present(w, w.solver.present);
-      if (request.composition) p.composition = Composition(w);
-      run.points.push_back(std::move(p));
+      p.values.resize(static_cast<std::size_t>(count));
+      for (int c = 0; c < count; ++c) p.values[static_cast<std::size_t>(c)] = p.converged && has[c] ? values[c] : kNaN;
+      Present(w, w.solver.present, p.precipitates);
+      if (request.composition) Composition(w, p.composition);
+      Emit(sink, r, run, p);
     }
     result.runs.push_back(std::move(run));
   }
@@ -618,13 +663,46 @@ std::optional<Quantity> QuantityNamed(const std::string& name) {
 }
 
 Result Compute(const System& system, const Request& request, const Catalogue* catalogue) {
+  return Titrator().Compute(system, request, catalogue);
+}
+
+// About 150 KB of tables: on the heap, not on a worker thread's stack.
+Titrator::Titrator() : w_(NewWorkspace()) {}
+Titrator::~Titrator() = default;
+Titrator::Titrator(Titrator&&) noexcept = default;
+Titrator& Titrator::operator=(Titrator&&) noexcept = default;
+
+Result Titrator::Compute(const System& system, const Request& request, const Catalogue* catalogue) {
+  return Compute(system, request, catalogue, nullptr);
+}
+
+Result Titrator::Compute(const System& system, const Request& request, const Catalogue* catalogue,
+                         const PointSink& sink) {
+  return Run(system, request, catalogue, sink ? &sink : nullptr);
+}
+
+Result Titrator::Run(const System& system, const Request& request, const Catalogue* catalogue, const PointSink* sink) {
+  if (!w_) {  // moved from, or no memory at construction
+    w_.reset(NewWorkspace());
+    fresh_ = true;
+  }
   Result result;
+  if (!w_) {
+    result.error = "mémoire insuffisante pour les tables de la titration";
+    return result;
+  }
+  // Every table as a new one has it: a call never sees what the last left.
+  if (!fresh_) ResetWorkspace(*w_);
+  fresh_ = false;
+  outline_ = Outline{};
+  Workspace* w = w_.get();
   Refusal no;
-  // About 200 KB of tables: on the heap, not on a worker thread's stack.
-  auto w = std::make_unique<Workspace>();
   bool ok = LoadModel(system, catalogue, *w, no) && ReadRequest(*w, request, no);
-  if (ok) ok = request.volumes.kind == Volumes::Kind::Adaptive ? Adaptive(*w, request, result, no)
-                                                               : Listed(*w, request, result, no);
+  // Adaptive steps: a failure from here on is the computation's, not a refusal.
+  if (ok && request.volumes.kind == Volumes::Kind::Adaptive) outline_.prepared = true;
+  if (ok) ok = request.volumes.kind == Volumes::Kind::Adaptive ? Adaptive(*w, request, result, no, sink)
+                                                               : Listed(*w, request, result, no, sink, outline_);
+  result.outline = outline_;
   if (!ok) {
     result.runs.clear();
     result.error = no.message;
@@ -634,15 +712,12 @@ Result Compute(const System& system, const Request& request, const Catalogue* ca
   return result;
 }
 
-std::vector<std::string> Species(const System& system, const Catalogue* catalogue, std::string& error) {
-  auto w = std::make_unique<Workspace>();
-  Refusal no;
-  if (!LoadModel(system, catalogue, *w, no)) {
-    error = no.message;
-    return {};
-  }
-  const ChemicalModel& m = w->model;
-  auto name = [&w](int slot) { return NameToUtf8(Trimmed(w->names[slot].view())); };
+namespace {
+
+// The species' names, in the order Species() gives them.
+std::vector<std::string> SpeciesNames(const Workspace& w) {
+  const ChemicalModel& m = w.model;
+  auto name = [&w](int slot) { return NameToUtf8(Trimmed(w.names[slot].view())); };
   std::vector<std::string> out{name(1)};
   for (int j = 1; j <= m.NCT; ++j) out.push_back(name(5 * j - 2));
   out.push_back(name(2));
@@ -654,6 +729,22 @@ std::vector<std::string> Species(const System& system, const Catalogue* catalogu
   for (int k = 1; k <= m.NCPLX; ++k) out.push_back(name(32 + k));
   for (int p = 1; p <= m.NPR; ++p) out.push_back(name(44 + p));
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string> Species(const System& system, const Catalogue* catalogue, std::string& error) {
+  const std::unique_ptr<Workspace, Titrator::FreeTables> w(NewWorkspace());
+  if (!w) {
+    error = "mémoire insuffisante pour les tables de la titration";
+    return {};
+  }
+  Refusal no;
+  if (!LoadModel(system, catalogue, *w, no)) {
+    error = no.message;
+    return {};
+  }
+  return SpeciesNames(*w);
 }
 
 // --- The catalogue ---------------------------------------------------------------------
@@ -757,5 +848,7 @@ std::vector<std::string> Catalogue::ProductNames() const {
     if (e.CIND > 0 && e.CIND != 255) names.push_back(NameToUtf8(Trimmed(e.CNOM)));
   return names;
 }
+
+bool Catalogue::HasProduct(const std::string& name) const { return data_ && FindProduct(*data_, name) != 0; }
 
 }  // namespace kx::titration
