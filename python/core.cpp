@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -268,6 +270,193 @@ std::optional<System> ReadSystem(PyObject* root) {
   return s;
 }
 
+// --- The system as bytes --------------------------------------------------------------
+// What pickling sends: lengths, texts and numbers little-endian, in the
+// order of the struct's fields, after a version byte. Read back with every
+// length checked, so that cut or foreign bytes give an error, never a read
+// past the end.
+
+constexpr char kStateVersion = 1;
+
+class Packer {
+ public:
+  void Byte(unsigned char b) { out_.push_back(static_cast<char>(b)); }
+  void U32(std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) Byte(static_cast<unsigned char>(v >> (8 * k)));
+  }
+  void F64(double d) {
+    std::uint64_t v;
+    std::memcpy(&v, &d, sizeof v);
+    for (int k = 0; k < 8; ++k) Byte(static_cast<unsigned char>(v >> (8 * k)));
+  }
+  void Text(const std::string& t) {
+    U32(static_cast<std::uint32_t>(t.size()));
+    out_.append(t);
+  }
+  void Count(std::size_t n) { U32(static_cast<std::uint32_t>(n)); }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+class Unpacker {
+ public:
+  explicit Unpacker(std::string_view in) : in_(in) {}
+  unsigned char Byte() {
+    Need(1);
+    return static_cast<unsigned char>(in_[at_++]);
+  }
+  std::uint32_t U32() {
+    Need(4);
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= std::uint32_t{static_cast<unsigned char>(in_[at_++])} << (8 * k);
+    return v;
+  }
+  double F64() {
+    Need(8);
+    std::uint64_t v = 0;
+    for (int k = 0; k < 8; ++k) v |= std::uint64_t{static_cast<unsigned char>(in_[at_++])} << (8 * k);
+    double d;
+    std::memcpy(&d, &v, sizeof d);
+    return d;
+  }
+  std::string Text() {
+    const std::uint32_t n = U32();
+    Need(n);
+    std::string t(in_.substr(at_, n));
+    at_ += n;
+    return t;
+  }
+  // A count of items of at least `item` bytes each: no more than the bytes left can hold.
+  std::size_t Count(std::size_t item) {
+    const std::uint32_t n = U32();
+    if (n > (in_.size() - at_) / item) Fail();
+    return n;
+  }
+  void End() const {
+    if (at_ != in_.size()) Fail();
+  }
+
+ private:
+  void Need(std::size_t n) const {
+    if (n > in_.size() - at_) Fail();
+  }
+  [[noreturn]] static void Fail() { throw py::value_error("état de System invalide"); }
+  std::string_view in_;
+  std::size_t at_ = 0;
+};
+
+void PackReactions(Packer& p, const std::vector<Reaction>& reactions) {
+  p.Count(reactions.size());
+  for (const Reaction& r : reactions) {
+    p.F64(r.constant);
+    p.Count(r.stoichiometry.size());
+    for (const auto& [name, c] : r.stoichiometry) {
+      p.Text(name);
+      p.U32(static_cast<std::uint32_t>(c));
+    }
+  }
+}
+
+std::vector<Reaction> UnpackReactions(Unpacker& u) {
+  std::vector<Reaction> out(u.Count(12));
+  for (Reaction& r : out) {
+    r.constant = u.F64();
+    r.stoichiometry.resize(u.Count(8));
+    for (auto& [name, c] : r.stoichiometry) {
+      name = u.Text();
+      c = static_cast<std::int32_t>(u.U32());
+    }
+  }
+  return out;
+}
+
+void PackTotals(Packer& p, const Totals& totals) {
+  p.Count(totals.size());
+  for (const auto& [name, c] : totals) {
+    p.Text(name);
+    p.F64(c);
+  }
+}
+
+Totals UnpackTotals(Unpacker& u) {
+  Totals out(u.Count(12));
+  for (auto& [name, c] : out) {
+    name = u.Text();
+    c = u.F64();
+  }
+  return out;
+}
+
+void PackProducts(Packer& p, const std::vector<ProductAmount>& products) {
+  p.Count(products.size());
+  for (const ProductAmount& a : products) {
+    p.Text(a.name);
+    p.F64(a.concentration);
+  }
+}
+
+std::vector<ProductAmount> UnpackProducts(Unpacker& u) {
+  std::vector<ProductAmount> out(u.Count(12));
+  for (ProductAmount& a : out) {
+    a.name = u.Text();
+    a.concentration = u.F64();
+  }
+  return out;
+}
+
+std::string PackSystem(const System& s) {
+  Packer p;
+  p.Byte(kStateVersion);
+  p.Byte(s.form == Form::Catalogue);
+  p.Count(s.model.constituents.size());
+  for (const Constituent& c : s.model.constituents) {
+    p.Text(c.name);
+    p.Count(c.pka.size());
+    for (double v : c.pka) p.F64(v);
+  }
+  PackReactions(p, s.model.complexes);
+  PackReactions(p, s.model.precipitates);
+  PackTotals(p, s.model.beaker);
+  PackTotals(p, s.model.burette);
+  PackProducts(p, s.products.beaker);
+  PackProducts(p, s.products.burette);
+  p.F64(s.V0);
+  p.F64(s.Vmax);
+  p.F64(s.pKi);
+  p.Byte(s.buffer_pH.has_value());
+  p.F64(s.buffer_pH.value_or(0));
+  return p.Take();
+}
+
+System UnpackSystem(std::string_view state) {
+  Unpacker u(state);
+  if (u.Byte() != kStateVersion) throw py::value_error("état de System d'une autre version du module");
+  System s;
+  s.form = u.Byte() ? Form::Catalogue : Form::Explicit;
+  s.model.constituents.resize(u.Count(8));
+  for (Constituent& c : s.model.constituents) {
+    c.name = u.Text();
+    c.pka.resize(u.Count(8));
+    for (double& v : c.pka) v = u.F64();
+  }
+  s.model.complexes = UnpackReactions(u);
+  s.model.precipitates = UnpackReactions(u);
+  s.model.beaker = UnpackTotals(u);
+  s.model.burette = UnpackTotals(u);
+  s.products.beaker = UnpackProducts(u);
+  s.products.burette = UnpackProducts(u);
+  s.V0 = u.F64();
+  s.Vmax = u.F64();
+  s.pKi = u.F64();
+  const bool buffered = u.Byte() != 0;
+  const double ph = u.F64();
+  if (buffered) s.buffer_pH = ph;
+  u.End();
+  return s;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -346,44 +535,16 @@ PYBIND11_MODULE(_core, m) {
       .def_readwrite("Vmax", &System::Vmax)
       .def_readwrite("pKi", &System::pKi)
       .def_readwrite("buffer_pH", &System::buffer_pH)
-      .def(py::pickle(
-          [](const System& s) {
-            py::list cons, cpx, ppt;
-            for (const Constituent& c : s.model.constituents) cons.append(py::make_tuple(c.name, c.pka));
-            for (const Reaction& r : s.model.complexes) cpx.append(py::make_tuple(r.constant, r.stoichiometry));
-            for (const Reaction& r : s.model.precipitates) ppt.append(py::make_tuple(r.constant, r.stoichiometry));
-            py::list pb, pt;
-            for (const ProductAmount& p : s.products.beaker) pb.append(py::make_tuple(p.name, p.concentration));
-            for (const ProductAmount& p : s.products.burette) pt.append(py::make_tuple(p.name, p.concentration));
-            return py::make_tuple(s.form == Form::Catalogue, cons, cpx, ppt, s.model.beaker, s.model.burette, pb, pt,
-                                  s.V0, s.Vmax, s.pKi, s.buffer_pH);
-          },
-          [](const py::tuple& t) {
-            if (t.size() != 12) throw std::runtime_error("état de System invalide");
-            System s;
-            s.form = t[0].cast<bool>() ? Form::Catalogue : Form::Explicit;
-            for (auto c : t[1].cast<py::list>()) {
-              auto ct = c.cast<py::tuple>();
-              s.model.constituents.push_back({ct[0].cast<std::string>(), ct[1].cast<std::vector<double>>()});
-            }
-            for (auto r : t[2].cast<py::list>()) {
-              auto rt = r.cast<py::tuple>();
-              s.model.complexes.push_back({rt[0].cast<double>(), rt[1].cast<Stoichiometry>()});
-            }
-            for (auto r : t[3].cast<py::list>()) {
-              auto rt = r.cast<py::tuple>();
-              s.model.precipitates.push_back({rt[0].cast<double>(), rt[1].cast<Stoichiometry>()});
-            }
-            s.model.beaker = t[4].cast<Totals>();
-            s.model.burette = t[5].cast<Totals>();
-            for (auto [name, c] : t[6].cast<std::vector<std::pair<std::string, double>>>()) s.products.beaker.push_back({name, c});
-            for (auto [name, c] : t[7].cast<std::vector<std::pair<std::string, double>>>()) s.products.burette.push_back({name, c});
-            s.V0 = t[8].cast<double>();
-            s.Vmax = t[9].cast<double>();
-            s.pKi = t[10].cast<double>();
-            s.buffer_pH = t[11].cast<std::optional<double>>();
-            return s;
-          }));
+      // A few hundred bytes instead of a tuple of lists: a batch sends one a result.
+      .def(py::pickle([](const System& s) { return py::bytes(PackSystem(s)); },
+                      [](const py::bytes& state) { return UnpackSystem(std::string_view(state)); }));
+
+  m.def(
+      "pack_system", [](const System& s) { return py::bytes(PackSystem(s)); }, py::arg("system"),
+      "The system as bytes (what pickling sends).");
+  m.def(
+      "unpack_system", [](const py::bytes& state) { return UnpackSystem(std::string_view(state)); },
+      py::arg("state"), "The system of pack_system's bytes.");
 
   m.def(
       "read_system", [](py::handle root) { return ReadSystem(root.ptr()); }, py::arg("root"),

@@ -9,12 +9,14 @@ import itertools
 import os
 from collections import deque
 
+import numpy as np
+
 from ._errors import Error
 
 __all__ = ["titrate_many"]
 
 
-def _titrate_partition(systems, options, errors):
+def _titrate_each(systems, options, errors):
     from ._titrate import titrate
     out = []
     for s in systems:
@@ -24,6 +26,113 @@ def _titrate_partition(systems, options, errors):
             if errors == "raise":
                 raise
             out.append(e)
+    return out
+
+
+def _titrate_partition(systems, options, errors):
+    """A task: the partition's outcomes, packed to travel back."""
+    return _pack(_titrate_each(systems, options, errors))
+
+
+# The arrays of a result, as _pack lays them end to end.
+_ARRAYS = ("v", "x", "values", "converged", "method", "iterations", "precipitates", "_composition")
+
+
+class _Packed:
+    """A partition's outcomes in a few long arrays instead of ten small
+    ones a result: pickled, sent and read back at the speed of a copy.
+
+    items: per system, None for a result, a family's size, or its Error.
+    shapes: per result, its points, curves, precipitates and species.
+    heads: per result, an index into `kinds`, the distinct (x_name,
+    curves, run number, asked, species) of the partition, and its system
+    as bytes.
+    """
+    __slots__ = ("items", "shapes", "arrays", "kinds", "heads", "systems")
+
+    def __init__(self, items, shapes, arrays, kinds, heads, systems):
+        self.items, self.shapes, self.arrays = items, shapes, arrays
+        self.kinds, self.heads, self.systems = kinds, heads, systems
+
+    def __reduce__(self):
+        return _Packed, (self.items, self.shapes, self.arrays, self.kinds, self.heads, self.systems)
+
+
+def _asked_key(a):
+    points = None if a.points is None else a.points.tobytes()
+    return (repr((a.axes, a.x, a.coefficients, a.increments, a.runs, a.ph)), points)
+
+
+def _pack(outcomes):
+    from ._core import pack_system
+    items, results = [], []
+    for o in outcomes:
+        if isinstance(o, Error):
+            items.append(o)
+        elif isinstance(o, list):
+            items.append(len(o))
+            results.extend(o)
+        else:
+            items.append(None)
+            results.append(o)
+    shapes = np.empty((len(results), 4), dtype=np.int64)
+    kinds, kind_of, asked_of, heads, systems = [], {}, {}, [], []
+    for k, r in enumerate(results):
+        shapes[k] = (len(r.v), r.values.shape[1], r.precipitates.shape[1], r._composition.shape[1])
+        a = r._asked_for
+        ak = asked_of.get(id(a))
+        if ak is None:
+            ak = asked_of[id(a)] = _asked_key(a)
+        key = (r.x_name, tuple((c.name, c.quantity, c.species, c.right) for c in r.curves), r.run_number, ak,
+               None if r._species is None else tuple(r._species))
+        kind = kind_of.get(key)
+        if kind is None:
+            kind = kind_of[key] = len(kinds)
+            kinds.append((r.x_name, r.curves, r.run_number, a, r._species))
+        heads.append(kind)
+        systems.append(r._system_state if r._system is None else pack_system(r._system))
+    arrays = {}
+    for name in _ARRAYS:
+        parts = [getattr(r, name).ravel() for r in results]
+        arrays[name] = np.concatenate(parts) if parts else None
+    return _Packed(items, shapes, arrays, kinds, heads, systems)
+
+
+def _unpack(packed):
+    """The outcomes of _pack again, each result's arrays views of the long ones."""
+    from ._titrate import Result
+    shapes = packed.shapes
+    n, curves, solids, species = (shapes[:, j] for j in range(4))
+    ends = {"v": np.cumsum(n), "values": np.cumsum(n * curves), "precipitates": np.cumsum(n * solids),
+            "_composition": np.cumsum(n * species)}
+    ends = {k: np.concatenate(([0], e)).tolist() for k, e in ends.items()}
+    a = packed.arrays
+    v, x, values, converged, method, iterations, precipitates, composition = (a[name] for name in _ARRAYS)
+    rows, cols = ends["v"], shapes.tolist()
+    results = []
+    for k, (kind, state) in enumerate(zip(packed.heads, packed.systems)):
+        r = Result.__new__(Result)
+        i, j = rows[k], rows[k + 1]
+        points, c, s, m = cols[k]
+        r.v, r.x, r.converged, r.method, r.iterations = v[i:j], x[i:j], converged[i:j], method[i:j], iterations[i:j]
+        r.values = values[ends["values"][k]:ends["values"][k + 1]].reshape(points, c)
+        r.precipitates = precipitates[ends["precipitates"][k]:ends["precipitates"][k + 1]].reshape(points, s)
+        r._composition = composition[ends["_composition"][k]:ends["_composition"][k + 1]].reshape(points, m)
+        r.x_name, r.curves, r.run_number, r._asked_for, r._species = packed.kinds[kind]
+        if r._species is not None:
+            r._species = list(r._species)
+        r._system, r._system_state, r._extra = None, state, {}
+        results.append(r)
+    out, at = [], 0
+    for item in packed.items:
+        if item is None:
+            out.append(results[at])
+            at += 1
+        elif isinstance(item, int):
+            out.append(results[at:at + item])
+            at += item
+        else:
+            out.append(item)
     return out
 
 
@@ -79,12 +188,12 @@ def titrate_many(systems, client=None, *, workers=None, partition=None, errors="
             return client.submit(_titrate_partition, part, options, errors, pure=False)
 
         def result_of(future):
-            return future.result()
+            return _unpack(future.result())
 
         return list(_window(submit, result_of, parts, 4 * n_workers))
 
     if n_workers == 1:
-        return [r for part in parts for r in _titrate_partition(part, options, errors)]
+        return [r for part in parts for r in _titrate_each(part, options, errors)]
     import multiprocessing
     from concurrent.futures import ProcessPoolExecutor
     # forkserver: workers do not inherit the caller's threads (a notebook's,
@@ -95,6 +204,6 @@ def titrate_many(systems, client=None, *, workers=None, partition=None, errors="
             return pool.submit(_titrate_partition, part, options, errors)
 
         def result_of(future):
-            return future.result()
+            return _unpack(future.result())
 
         return list(_window(submit, result_of, parts, 4 * n_workers))

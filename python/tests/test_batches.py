@@ -1,3 +1,4 @@
+import pickle
 import threading
 
 import numpy as np
@@ -60,3 +61,23 @@ def test_titrate_many_on_a_dask_cluster_equals_serial():
         todo = systems(40)
         got = kx.titrate_many(todo, client=client, partition=7)
     same(got, [kx.titrate(s) for s in todo])
+
+
+def test_batch_results_are_whole_results():
+    """What comes back from the workers (arrays shared by a partition, the
+    system as bytes) behaves as a result made here: families, quantities
+    computed later from the system, pickling."""
+    todo = [dict(s, sweep={"y1": {"quantity": "pH"}, "increments": {"DCTIT": {"HO-": 0.05}}}) for s in systems(5)]
+    todo.append({"beaker": [["CH3COOH", 0.1]], "burette": [["NaOH", 0.1]], "V0": 10, "Vmax": 20})
+    got = kx.titrate_many(todo, workers=2, partition=2, points=21, runs=2)
+    serial = [kx.titrate(s, points=21, runs=2) for s in todo]
+    for family, expected in zip(got, serial):
+        assert isinstance(family, list) and [r.run_number for r in family] == [1, 2]
+        same(family, expected)
+        for r, e in zip(family, expected):
+            assert r.system.V0 == e.system.V0 and r.system.catalogue_form == e.system.catalogue_form
+            np.testing.assert_array_equal(r.amount("CH3COO-"), e.amount("CH3COO-"))
+        np.testing.assert_array_equal(family[0].percent("CH3COOH"), expected[0].percent("CH3COOH"))
+        again = pickle.loads(pickle.dumps(family[1]))
+        same([again], [expected[1]])
+        assert again.species == expected[1].species
