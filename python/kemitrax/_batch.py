@@ -156,6 +156,24 @@ def _window(submit, result_of, parts, depth):
         yield from result_of(pending.popleft())
 
 
+def _forkserver():
+    """The forkserver start method, its server importing this package.
+
+    forkserver: workers do not inherit the caller's threads (a notebook's, a
+    Dask client's), which fork would copy in whatever state they are. A
+    server that has imported the package forks workers that start in
+    milliseconds instead of importing numpy each (a server already running
+    keeps what it has).
+    """
+    import multiprocessing
+    from multiprocessing import forkserver
+    ctx = multiprocessing.get_context("forkserver")
+    preload = getattr(getattr(forkserver, "_forkserver", None), "_preload_modules", None)
+    if isinstance(preload, list) and __package__ not in preload:
+        ctx.set_forkserver_preload(preload + [__package__])
+    return ctx
+
+
 def titrate_many(systems, client=None, *, workers=None, partition=None, errors="raise", **options):
     """The titrations of a list (or any iterable) of systems, as a list of
     results in the same order.
@@ -194,12 +212,8 @@ def titrate_many(systems, client=None, *, workers=None, partition=None, errors="
 
     if n_workers == 1:
         return [r for part in parts for r in _titrate_each(part, options, errors)]
-    import multiprocessing
     from concurrent.futures import ProcessPoolExecutor
-    # forkserver: workers do not inherit the caller's threads (a notebook's,
-    # a Dask client's), which fork would copy in whatever state they are.
-    ctx = multiprocessing.get_context("forkserver")
-    with ProcessPoolExecutor(max_workers=n_workers, mp_context=ctx) as pool:
+    with ProcessPoolExecutor(max_workers=n_workers, mp_context=_forkserver()) as pool:
         def submit(part):
             return pool.submit(_titrate_partition, part, options, errors)
 
