@@ -1,6 +1,7 @@
 // The titration library's calls: one adaptive titration, the same on several
 // threads at once (each thread its own titrations: the time per titration
-// should stay as the cores allow), and a list of fixed volumes.
+// should stay as the cores allow), and a list of fixed volumes: each call on
+// new tables, on a kept Titrator, and streamed to a sink.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -39,8 +40,18 @@ void BM_FixedVolumes248(benchmark::State& state) {
   for (int k = 0; k < 248; ++k) volumes.push_back(5.0 * k / 247);
   request.volumes = Volumes::List(volumes);
   request.composition = true;
-  for (auto _ : state) benchmark::DoNotOptimize(Compute(system, request));
+  const int mode = static_cast<int>(state.range(0));
+  Titrator titrator;
+  double sum = 0;
+  const PointSink sink = [&sum](int, const Point& p) { sum += p.values[0]; };
+  for (auto _ : state) {
+    if (mode == 0) benchmark::DoNotOptimize(Compute(system, request));
+    if (mode == 1) benchmark::DoNotOptimize(titrator.Compute(system, request));
+    if (mode == 2) benchmark::DoNotOptimize(titrator.Compute(system, request, nullptr, sink));
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetLabel(mode == 0 ? "Compute" : mode == 1 ? "Titrator" : "Titrator+sink");
 }
-BENCHMARK(BM_FixedVolumes248);
+BENCHMARK(BM_FixedVolumes248)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "frame/state.h"
 #include "frame/startup.h"
-#include "calc/system_file.h"
+#include "calc/program_system.h"
 
 namespace {
 

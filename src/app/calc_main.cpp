@@ -12,21 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "calc/program_system.h"
+#include "calc/sweep_csv.h"
+#include "calc/sweep_picture.h"
+#include "calc/system_file.h"
 #include "chemistry/database.h"
-#include "chemistry/model.h"
-#include "chemistry/names.h"
 #include "frame/startup.h"
 #include "frame/state.h"
 #include "frame/textui.h"
 #include "platform/cp437.h"
-#include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/system.h"
 #include "titration/number_text.h"
-#include "simulation/program_solver.h"
-#include "calc/sweep_csv.h"
-#include "calc/sweep_picture.h"
-#include "calc/system_file.h"
+#include "titration/titration.h"
 
 namespace {
 
@@ -106,21 +104,6 @@ int ListCatalogue() {
 
 // --- Output --------------------------------------------------------------------
 
-std::string Name(int slot) { return ToUtf8(Trimmed(CTNOM[slot].view())); }
-
-// CTNOM slot of each solver species: the protonated forms constituent by
-// constituent, then the complexes.
-std::vector<int> SpeciesSlots() {
-  std::vector<int> slots;
-  for (int j = 1; j <= NCT; ++j) {
-    int s = 5 * j - 2;
-    for (int n = PNPK[j]; n >= 1; --n)
-      if (PPKA[j][n] > 0) slots.push_back(++s);
-  }
-  for (int k = 1; k <= NCPLX; ++k) slots.push_back(32 + k);
-  return slots;
-}
-
 // A number as "%.10g" writes it, without the locale and format parsing of
 // printf (FormatG10 leaves to to_chars only the few numbers it cannot
 // round with certainty).
@@ -138,15 +121,18 @@ void Field(std::string& line, std::string_view a, std::string_view b = {}, std::
   line.append(CsvField(f));
 }
 
-void PrintHeader(const std::vector<int>& slots) {
+// The species in the order of the composition: "H+", the base forms, "HO-",
+// the solver's species, then the precipitates.
+void PrintHeader(const titration::Outline& outline) {
+  const std::vector<std::string>& names = outline.species;
+  const std::size_t solutes = names.size() - static_cast<std::size_t>(outline.precipitates);
   std::string line;
   Field(line, "v_ml");
   Field(line, "pH");
-  Field(line, "log10[", Name(1), "]");
-  for (int j = 1; j <= NCT; ++j) Field(line, "log10[", Name(5 * j - 2), "]");
-  Field(line, "[", Name(2), "]");
-  for (int s : slots) Field(line, "[", Name(s), "]");
-  for (int p = 1; p <= NPR; ++p) Field(line, Name(44 + p));
+  for (int i = 0; i <= outline.constituents; ++i) Field(line, "log10[", names[static_cast<std::size_t>(i)], "]");
+  for (std::size_t i = static_cast<std::size_t>(outline.constituents) + 1; i < solutes; ++i)
+    Field(line, "[", names[i], "]");
+  for (std::size_t i = solutes; i < names.size(); ++i) Field(line, names[i]);
   std::printf("%s\n", line.c_str());
 }
 
@@ -166,143 +152,196 @@ void FlushRows() {
   row_output_used = 0;
 }
 
-void PrintRow(double v) {
+// A point's row: v, pH, the logs of "H+" and the free base forms, then the
+// concentrations from "HO-" on, then a flag a precipitate.
+void PrintRow(const titration::Point& point, int constituents) {
   if (row_output_used > sizeof row_output - kRowRoom) FlushRows();
-  const SimulationState& s = g_state.simulation;
   char* const line = row_output + row_output_used;
   char* p = line;
   auto number = [&p](double x) { p = FormatG10(p, x); };
-  double h = s.speciation[1].conc;
-  number(v);
+  const std::vector<double>& c = point.composition;
+  // log10 [H+] once: the pH is its exact negation.
+  const double log_h = c[0] > 0 ? std::log10(c[0]) : -INFINITY;
+  number(point.v);
   *p++ = ',';
-  number(h > 0 ? -std::log10(h) : INFINITY);
-  for (int i = 1; i <= s.NC; ++i) {
-    double c = s.speciation[i].conc;
-    *p++ = ',';
-    number(c > 0 ? std::log10(c) : -INFINITY);
-  }
+  number(-log_h);
   *p++ = ',';
-  number(s.OH);
-  for (int sp = 1; sp <= s.NS; ++sp) {
+  number(log_h);
+  for (std::size_t i = 1; i < c.size(); ++i) {
     *p++ = ',';
-    number(s.speciation[s.NC + sp].conc);
+    if (i <= static_cast<std::size_t>(constituents))
+      number(c[i] > 0 ? std::log10(c[i]) : -INFINITY);
+    else
+      number(c[i]);
   }
-  for (int k = 1; k <= NPR; ++k) {
+  for (bool present : point.precipitates) {
     *p++ = ',';
-    *p++ = s.present[k] ? '1' : '0';
+    *p++ = present ? '1' : '0';
   }
   *p++ = '\n';
   row_output_used += static_cast<std::size_t>(p - line);
 }
 
+// The system's titrations at the volumes (or pH) given, each point's whole
+// composition, on one set of tables.
+class Computation {
+ public:
+  Computation(const titration::System& system, const titration::Catalogue& catalogue)
+      : system_(system), catalogue_(catalogue) {}
+
+  // Refused only when the system is (the request is checked against the
+  // outline by the caller).
+  titration::Result At(titration::Volumes volumes) { return Run(std::move(volumes), nullptr); }
+  // The same, each point handed to sink as it is solved.
+  titration::Result At(titration::Volumes volumes, const titration::PointSink& sink) {
+    return Run(std::move(volumes), &sink);
+  }
+  const titration::Outline& outline() const { return titrator_.outline(); }
+
+ private:
+  titration::Result Run(titration::Volumes volumes, const titration::PointSink* sink) {
+    titration::Request request;
+    // Streamed rows are written from the composition alone: their curve is
+    // the cheapest there is.
+    request.y1 = {sink ? titration::Quantity::Volume : titration::Quantity::pH, {}};
+    request.volumes = std::move(volumes);
+    request.composition = true;
+    titration::Result result = sink ? titrator_.Compute(system_, request, &catalogue_, *sink)
+                                    : titrator_.Compute(system_, request, &catalogue_);
+    if (!result.outline.prepared) Bad(result.error);
+    return result;
+  }
+
+  const titration::System& system_;
+  const titration::Catalogue& catalogue_;
+  titration::Titrator titrator_;
+};
+
+// The first point of a computation that must have run.
+const titration::Point& FirstPoint(const titration::Result& result) {
+  if (!result.ok) Bad(result.error);
+  return result.runs[0].points[0];
+}
+
+// --sweep: the system in the program's tables, swept as the program sweeps.
+int Sweep(const std::string& path) {
+  std::string sweep, error, csv;
+  if (!LoadSystemFile(path, sweep, error)) Bad(error);
+  if (!ApplySweepChoice(!sweep.empty() ? sweep : R"({"y1": {"quantity": "pH"}})", sweep_request.runs, error))
+    Bad(error);
+  if (!(picture_request.Any() ? SweepPictures(picture_request, csv, error) : SweepCsv(csv, error))) {
+    std::fprintf(stderr, "kemitrax-calc : %s\n", error.c_str());
+    return 1;
+  }
+  std::fputs(csv.c_str(), stdout);
+  const std::string failures = SweepFailures();
+  if (failures.empty()) return 0;
+  std::fflush(stdout);
+  for (std::size_t at = 0, end; (end = failures.find('\n', at)) != std::string::npos; at = end + 1)
+    std::fprintf(stderr, "kemitrax-calc : %s\n", failures.substr(at, end - at).c_str());
+  return 1;
+}
+
 int Calculate(const std::string& path, Range vrange, Range phrange) {
   PP = false;
   INITIALISE();
+  titration::System system;
   std::string sweep, error;
-  if (!LoadSystemFile(path, sweep, error)) Bad(error);
-  if (sweep_request.on) {
-    std::string error, csv;
-    if (!ApplySweepChoice(!sweep.empty() ? sweep : R"({"y1": {"quantity": "pH"}})",
-                          sweep_request.runs, error))
-      Bad(error);
-    if (!(picture_request.Any() ? SweepPictures(picture_request, csv, error) : SweepCsv(csv, error))) {
-      std::fprintf(stderr, "kemitrax-calc : %s\n", error.c_str());
-      return 1;
-    }
-    std::fputs(csv.c_str(), stdout);
-    const std::string failures = SweepFailures();
-    if (failures.empty()) return 0;
-    std::fflush(stdout);
-    for (std::size_t at = 0, end; (end = failures.find('\n', at)) != std::string::npos; at = end + 1)
-      std::fprintf(stderr, "kemitrax-calc : %s\n", failures.substr(at, end - at).c_str());
-    return 1;
-  }
-
-  PrepareSimulation();
-  RunCheck check = PrepareRun(1);
-  if (!check.ok) Bad("V0 : le volume initial doit être positif");
-  // The closed form knows neither complexes, precipitates nor buffer.
-  const bool closed_form = PABSEUL && !TAMPON;
-  if (phrange.given && !PABSEUL)
-    Bad("--ph : le système contient des complexes ou des précipités ; utilisez --v");
-  if (phrange.given && TAMPON) Bad("--ph : le pH est imposé par PHTAMPON ; utilisez --v");
-  if (vrange.given && (vrange.from < 0 || vrange.to < 0)) Bad("--v : les volumes ne peuvent pas être négatifs");
-
-  const std::vector<int> slots = SpeciesSlots();
-  const double vmax = g_state.simulation.Vmax;
-  if (vrange.given && std::max(vrange.from, vrange.to) > vmax * (1 + 1e-12)) {
+  if (sweep_request.on) return Sweep(path);
+  titration::Catalogue catalogue;
+  if (!ReadSystemFile(path, system, sweep, error, CheckedCatalogue(catalogue))) Bad(error);
+  // The volumes asked are checked before any row is written (the first
+  // run's last volume is the system's); a refused system is said first.
+  const bool negative = vrange.given && (vrange.from < 0 || vrange.to < 0);
+  const bool past = vrange.given && std::max(vrange.from, vrange.to) > system.Vmax * (1 + 1e-12);
+  if (negative || past) {
+    if (titration::Species(system, &catalogue, error).empty()) Bad(error);
+    if (negative) Bad("--v : les volumes ne peuvent pas être négatifs");
     std::string shown;
-    AppendNum(shown, vmax);
+    AppendNum(shown, system.Vmax);
     Bad("--v : les volumes vont au-delà de Vmax (" + shown + " ml)");
   }
-  SimulationState& sim = g_state.simulation;
-  int failures = 0, skipped = 0;
+  Computation computation(system, catalogue);
 
-  auto solve = [&](double v) {
-    SolveResult r = SolveAt(v);
-    if (!r.converged()) {
-      sim.init = true;  // start again from scratch
-      r = SolveAt(v);
+  // Rows are written as the points are solved: the header before the
+  // first (the outline is known by then), a failed point said on stderr.
+  bool header = false;
+  long written = 0;
+  int failures = 0;
+  const titration::PointSink print = [&](int, const titration::Point& p) {
+    const titration::Outline& outline = computation.outline();
+    if (!header) {
+      PrintHeader(outline);
+      header = true;
     }
-    sim.init = false;
-    return r.converged();
-  };
-
-  if (closed_form && !vrange.given && !phrange.given) {
-    // As the sweep does it: 150 equal pH steps from the first drop to Vmax.
-    double dvmin = VM / 64 / 256;
-    sim.init = true;
-    bool ok = SolveAt(vmax).converged();
-    double end_ph = -sim.L[1];
-    sim.init = true;
-    ok = SolveAt(dvmin).converged() && ok;
-    double start_ph = -sim.L[1];
-    if (!ok) {
-      std::fprintf(stderr, "kemitrax-calc : pas de convergence aux volumes extrêmes ; utilisez --v\n");
-      return 1;
-    }
-    phrange.given = true;
-    phrange.from = start_ph;
-    phrange.to = end_ph;
-    phrange.count = 151;
-    phrange.step = (end_ph - start_ph) / 150;
-  }
-
-  PrintHeader(slots);
-  if (phrange.given) {
-    for (long k = 0; k < phrange.count; ++k) {
-      double ph = phrange.at(k);
-      ClosedFormResult r = ClosedForm(ph);
-      if (!r.ok || !(r.v_unclamped >= 0 && r.v_unclamped <= vmax * (1 + 1e-9))) {
-        ++skipped;
-        continue;
-      }
-      PrintRow(r.v);
-    }
-    FlushRows();
-    if (skipped > 0)
-      std::fprintf(stderr, "kemitrax-calc : %d pH hors de la titration (volume hors de 0..Vmax) non écrits\n", skipped);
-    return 0;
-  }
-  if (!vrange.given) {
-    vrange.given = true;
-    vrange.from = 0;
-    vrange.to = vmax;
-    vrange.count = 65;
-    vrange.step = vmax / 64;
-  }
-  sim.init = true;
-  for (long k = 0; k < vrange.count; ++k) {
-    double v = vrange.at(k);
-    if (!solve(v)) {
+    if (!p.converged) {
       ++failures;
       FlushRows();
-      std::fprintf(stderr, "kemitrax-calc : pas de convergence à v = %g ml (ligne non écrite)\n", v);
-      continue;
+      std::fprintf(stderr, "kemitrax-calc : pas de convergence à v = %g ml (ligne non écrite)\n", p.v);
+      return;
     }
-    PrintRow(v);
+    PrintRow(p, outline.constituents);
+    ++written;
+  };
+  auto volumes_of = [](const Range& range) {
+    std::vector<double> values(static_cast<std::size_t>(range.count));
+    for (long k = 0; k < range.count; ++k) values[static_cast<std::size_t>(k)] = range.at(k);
+    return values;
+  };
+
+  titration::Result result;
+  if (phrange.given) {
+    result = computation.At(titration::Volumes::PhList(volumes_of(phrange)), print);
+  } else if (vrange.given) {
+    result = computation.At(titration::Volumes::List(volumes_of(vrange)), print);
+  } else {
+    // By default, from the last volume (the end of the closed form's pH
+    // steps, solved from scratch).
+    result = computation.At(titration::Volumes::List({system.Vmax}));
   }
+  const titration::Outline& outline = result.outline;
+  // The closed form knows neither complexes, precipitates nor buffer.
+  const bool closed_form = outline.acid_base_only && !outline.buffer;
+  if (phrange.given && !outline.acid_base_only)
+    Bad("--ph : le système contient des complexes ou des précipités ; utilisez --v");
+  if (phrange.given && outline.buffer) Bad("--ph : le pH est imposé par PHTAMPON ; utilisez --v");
+
+  if (!vrange.given && !phrange.given) {
+    const double vmax = outline.Vmax;
+    if (closed_form) {
+      // As the sweep does it: 150 equal pH steps from the first drop to Vmax,
+      // each end solved from scratch.
+      const double dvmin = system.Vmax / 64 / 256;
+      const double end_pH = FirstPoint(result).values[0];
+      const bool end_converged = FirstPoint(result).converged;
+      const titration::Result first = computation.At(titration::Volumes::List({dvmin}));
+      const titration::Point& start = FirstPoint(first);
+      if (!end_converged || !start.converged) {
+        std::fprintf(stderr, "kemitrax-calc : pas de convergence aux volumes extrêmes ; utilisez --v\n");
+        return 1;
+      }
+      phrange.given = true;
+      phrange.from = start.values[0];
+      phrange.to = end_pH;
+      phrange.count = 151;
+      phrange.step = (phrange.to - phrange.from) / 150;
+      result = computation.At(titration::Volumes::PhList(volumes_of(phrange)), print);
+    } else {
+      // 65 equal volume steps from 0 to Vmax.
+      std::vector<double> volumes(65);
+      for (int k = 0; k < 65; ++k)
+        volumes[static_cast<std::size_t>(k)] = k == 64 ? vmax : static_cast<double>(k) * (vmax / 64);
+      result = computation.At(titration::Volumes::List(std::move(volumes)), print);
+    }
+  }
+  if (!result.ok) Bad(result.error);
+  if (!header) PrintHeader(result.outline);
   FlushRows();
+  if (phrange.given) {
+    if (const long skipped = phrange.count - written; skipped > 0)
+      std::fprintf(stderr, "kemitrax-calc : %ld pH hors de la titration (volume hors de 0..Vmax) non écrits\n", skipped);
+    return 0;
+  }
   return failures > 0 ? 1 : 0;
 }
 

@@ -1,25 +1,18 @@
 #include "calc/system_file.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "chemistry/database.h"
-#include "chemistry/model.h"
-#include "chemistry/names.h"
-#include "frame/state.h"
-#include "frame/textui.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "simulation/program_solver.h"
+#include "titration/system_spec.h"
 
 namespace kx {
 namespace {
@@ -74,59 +67,60 @@ void OnlyKeys(const json& j, const std::string& where, std::initializer_list<con
   }
 }
 
-Stoichiometry ReadStoichiometry(const json& j, const std::string& field) {
-  Stoichiometry st;
+titration::Stoichiometry ReadStoichiometry(const json& j, const std::string& field) {
+  titration::Stoichiometry st;
   for (auto it = Object(j, field).begin(); it != j.end(); ++it)
     st.emplace_back(it.key(), Integer(it.value(), field + "[\"" + it.key() + "\"]"));
   return st;
 }
 
-std::vector<std::pair<std::string, double>> ReadTotals(const json& j, const std::string& field) {
-  std::vector<std::pair<std::string, double>> totals;
+titration::Totals ReadTotals(const json& j, const std::string& field) {
+  titration::Totals totals;
   for (auto it = Object(j, field).begin(); it != j.end(); ++it)
     totals.emplace_back(it.key(), Number(it.value(), field + "[\"" + it.key() + "\"]"));
   return totals;
 }
 
-void ReadCommon(const json& root, double& v0, double& vmax) {
-  if (root.contains("V0")) v0 = Number(root["V0"], "V0");
-  if (root.contains("Vmax")) vmax = Number(root["Vmax"], "Vmax");
+void ReadCommon(const json& root, titration::System& system) {
+  if (root.contains("V0")) system.V0 = Number(root["V0"], "V0");
+  if (root.contains("Vmax")) system.Vmax = Number(root["Vmax"], "Vmax");
   using R = ModelRanges;
-  if (!(v0 > 0)) Bad("V0 : le volume initial doit être positif");
-  if (!(vmax > 0)) Bad("Vmax : le volume maximal doit être positif");
-  if (!(v0 <= R::kMaxVolume_ml)) Bad("V0 : " + OutOfRange(v0, 0, R::kMaxVolume_ml, " ml"));
-  if (!(vmax <= R::kMaxVolume_ml)) Bad("Vmax : " + OutOfRange(vmax, 0, R::kMaxVolume_ml, " ml"));
+  if (!(system.V0 > 0)) Bad("V0 : le volume initial doit être positif");
+  if (!(system.Vmax > 0)) Bad("Vmax : le volume maximal doit être positif");
+  if (!(system.V0 <= R::kMaxVolume_ml)) Bad("V0 : " + OutOfRange(system.V0, 0, R::kMaxVolume_ml, " ml"));
+  if (!(system.Vmax <= R::kMaxVolume_ml)) Bad("Vmax : " + OutOfRange(system.Vmax, 0, R::kMaxVolume_ml, " ml"));
   if (root.contains("PKI")) {
-    PKI = Number(root["PKI"], "PKI");
-    if (!(PKI > 0 && PKI < R::kMaxPki)) Bad("PKI : " + OutOfRange(PKI, 0, R::kMaxPki) + " (exclus)");
+    system.pKi = Number(root["PKI"], "PKI");
+    if (!(system.pKi > 0 && system.pKi < R::kMaxPki)) Bad("PKI : " + OutOfRange(system.pKi, 0, R::kMaxPki) + " (exclus)");
   }
   if (root.contains("PHTAMPON")) {
-    TAMPON = true;
-    PHTAMPON = Number(root["PHTAMPON"], "PHTAMPON");
+    const double ph = Number(root["PHTAMPON"], "PHTAMPON");
     // As the buffer dialog accepts it.
-    if (!(PHTAMPON > 0 && PHTAMPON < 14)) Bad("PHTAMPON : le pH du tampon doit être entre 0 et 14 (exclus)");
+    if (!(ph > 0 && ph < 14)) Bad("PHTAMPON : le pH du tampon doit être entre 0 et 14 (exclus)");
+    system.buffer_pH = ph;
   }
 }
 
-void LoadExplicit(const json& root) {
+void ReadExplicit(const json& root, titration::System& system) {
   OnlyKeys(root, "", {"constituents", "complexes", "precipitates", "PCINI", "PCTIT", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"});
-  SystemSpec spec;
+  system.form = titration::Form::Explicit;
+  titration::ExplicitModel& model = system.model;
   const json& cons = Array(root["constituents"], "constituents");
   for (std::size_t k = 0; k < cons.size(); ++k) {
     std::string field = "constituents[" + std::to_string(k) + "]";
     const json& c = Object(cons[k], field);
     OnlyKeys(c, field, {"name", "pKa"});
     if (!c.contains("name")) Bad(field + ".name : champ manquant");
-    ConstituentSpec cs;
+    titration::Constituent cs;
     cs.name = Text(c["name"], field + ".name");
     if (c.contains("pKa")) {
       const json& pka = Array(c["pKa"], field + ".pKa");
       for (std::size_t j = 0; j < pka.size(); ++j)
         cs.pka.push_back(Number(pka[j], field + ".pKa[" + std::to_string(j) + "]"));
     }
-    spec.constituents.push_back(cs);
+    model.constituents.push_back(cs);
   }
-  auto reactions = [&](const char* table, const char* constant, std::vector<ReactionSpec>& out) {
+  auto reactions = [&](const char* table, const char* constant, std::vector<titration::Reaction>& out) {
     if (!root.contains(table)) return;
     const json& list = Array(root[table], table);
     for (std::size_t k = 0; k < list.size(); ++k) {
@@ -135,86 +129,47 @@ void LoadExplicit(const json& root) {
       OnlyKeys(r, field, {constant, "stoichiometry"});
       if (!r.contains(constant)) Bad(field + "." + constant + " : champ manquant");
       if (!r.contains("stoichiometry")) Bad(field + ".stoichiometry : champ manquant");
-      ReactionSpec rs;
+      titration::Reaction rs;
       rs.constant = Number(r[constant], field + "." + constant);
       rs.stoichiometry = ReadStoichiometry(r["stoichiometry"], field + ".stoichiometry");
       out.push_back(rs);
     }
   };
-  reactions("complexes", "log_beta", spec.complexes);
-  reactions("precipitates", "pKs", spec.precipitates);
-  if (root.contains("PCINI")) spec.beaker = ReadTotals(root["PCINI"], "PCINI");
-  if (root.contains("PCTIT")) spec.burette = ReadTotals(root["PCTIT"], "PCTIT");
-  ReadCommon(root, spec.V0, spec.Vmax);
-  spec.PKI = PKI;
-  spec.buffer = TAMPON;
-  spec.buffer_pH = PHTAMPON;
-  std::string error;
-  if (!LoadSystem(spec, error) || !CheckModelRanges(spec, error)) Bad(error);
+  reactions("complexes", "log_beta", model.complexes);
+  reactions("precipitates", "pKs", model.precipitates);
+  if (root.contains("PCINI")) model.beaker = ReadTotals(root["PCINI"], "PCINI");
+  if (root.contains("PCTIT")) model.burette = ReadTotals(root["PCTIT"], "PCTIT");
+  ReadCommon(root, system);
 }
 
-
-void RequireDatabasesOrBad() {
-  if (std::string error; !RequireDatabases(error)) Bad(error);
-}
-
-// The grid entry of a catalogue product, by its name (exact, then without
-// regard to case); 0 when none.
-int FindProduct(const CatalogueGrid& grid, const std::string& utf8_name) {
-  std::string name = Cp437(utf8_name);
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int e = 1; e <= 256; ++e) {
-      const INPROD& p = grid[e];
-      if (p.CIND <= 0 || p.CIND == 255) continue;
-      std::string cand = Trimmed(p.CNOM.view());
-      bool same = pass == 0 ? cand == name : (cand.size() == name.size() && strncasecmp(cand.c_str(), name.c_str(), name.size()) == 0);
-      if (same) return e;
-    }
-  }
-  return 0;
-}
-
-void LoadCatalogue(const json& root) {
+void ReadCatalogue(const json& root, titration::System& system, const CatalogueSource& source) {
   OnlyKeys(root, "", {"beaker", "burette", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"});
-  ReadCommon(root, VO, VM);
-  RequireDatabasesOrBad();
-  CheckDatabases();  // a cut file is named before any product reads it
-  CatalogueGrid grid;
-  BuildCatalogueGrid(grid);
-  bool any_cation = false;
+  system.form = titration::Form::Catalogue;
+  ReadCommon(root, system);
+  std::string error;
+  const ProductLookup known = source(error);
+  if (!known) Bad(error);
+  std::size_t products = 0;
   for (const char* vessel : {"beaker", "burette"}) {
     if (!root.contains(vessel)) continue;
+    auto& out = std::strcmp(vessel, "beaker") == 0 ? system.products.beaker : system.products.burette;
     const json& list = Array(root[vessel], vessel);
     for (std::size_t k = 0; k < list.size(); ++k) {
       std::string field = std::string(vessel) + "[" + std::to_string(k) + "]";
       const json& item = Array(list[k], field);
       if (item.size() != 2) Bad(field + " : attendu [\"produit\", concentration]");
-      std::string name = Text(item[0], field + "[0]");
-      double cc = Number(item[1], field + "[1]");
-      if (!(cc > 0)) Bad(field + "[1] : la concentration doit être positive");
-      if (!(cc <= ModelRanges::kMaxConcentration))
-        Bad(field + "[1] : concentration " + OutOfRange(cc, 0, ModelRanges::kMaxConcentration, " mol/l"));
-      int e = FindProduct(grid, name);
-      if (e == 0) Bad(field + " : produit inconnu \"" + name + "\" (voir kemitrax-calc --catalogue)");
-      if (NCTD >= 6) Bad(field + " : plus de 6 produits");
-      bool beaker = std::strcmp(vessel, "beaker") == 0;
-      PRODUIT = grid[e];
-      PRODUIT.CTI = PRODUIT.CTJ = 0;
-      PRODUIT.CC = cc;
-      PRODUIT.CV = beaker ? VO : 0;
-      ++NCTD;
-      ++NCT;
-      if (!beaker) ++NRT;
-      SELPROD[NCTD] = PRODUIT;
-      if (PRODUIT.CJPR != 0) any_cation = true;
-      if (TRANSF(false) > 0) Bad(field + " : plus de 6 précipités dans le système");
+      titration::ProductAmount p;
+      p.name = Text(item[0], field + "[0]");
+      p.concentration = Number(item[1], field + "[1]");
+      if (!(p.concentration > 0)) Bad(field + "[1] : la concentration doit être positive");
+      if (!(p.concentration <= ModelRanges::kMaxConcentration))
+        Bad(field + "[1] : concentration " + OutOfRange(p.concentration, 0, ModelRanges::kMaxConcentration, " mol/l"));
+      if (!known(p.name))
+        Bad(field + " : produit inconnu \"" + p.name + "\" (voir kemitrax-calc --catalogue)");
+      if (++products > 6) Bad(field + " : plus de 6 produits");
+      out.push_back(std::move(p));
     }
   }
-  if (NCTD == 0) Bad("beaker : aucun produit");
-  CHARGENOM();
-  // As the conditions editor decides it; preparing the run refines it.
-  PABSEUL = !any_cation;
-  PBNOUV = true;
 }
 
 
@@ -397,16 +352,9 @@ class JsonReader : public nlohmann::json_sax<json> {
 
 }  // namespace
 
-bool RequireDatabases(std::string& error) {
-  for (const char* f : {"fic1.fic", "pka.fic", "pks.fic"})
-    if (!FileExists(NOMPROG.str() + f)) {
-      error = std::string("fichier ") + f + " absent du dossier du programme (" + ToUtf8(NOMPROG.view()) + ")";
-      return false;
-    }
-  return true;
-}
-
-bool LoadSystemText(const std::string& text, const std::string& path, std::string& sweep, std::string& error) {
+bool ReadSystemText(const std::string& text, const std::string& path, titration::System& system, std::string& sweep,
+                    std::string& error, const CatalogueSource& source) {
+  system = titration::System{};
   sweep.clear();
   try {
     if (text.size() > kMaxSystemBytes)
@@ -418,9 +366,9 @@ bool LoadSystemText(const std::string& text, const std::string& path, std::strin
     root = reader.take();
     if (!root.is_object()) Bad(path + " : un objet JSON est attendu");
     if (root.contains("constituents"))
-      LoadExplicit(root);
+      ReadExplicit(root, system);
     else
-      LoadCatalogue(root);
+      ReadCatalogue(root, system, source);
     if (root.contains("sweep")) sweep = root["sweep"].dump();
   } catch (const InputError& e) {
     error = e.message;
@@ -429,7 +377,8 @@ bool LoadSystemText(const std::string& text, const std::string& path, std::strin
   return true;
 }
 
-bool LoadSystemFile(const std::string& path, std::string& sweep, std::string& error) {
+bool ReadSystemFile(const std::string& path, titration::System& system, std::string& sweep, std::string& error,
+                    const CatalogueSource& source) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     error = path + " : fichier illisible (c'est un dossier)";
@@ -456,7 +405,7 @@ bool LoadSystemFile(const std::string& path, std::string& sweep, std::string& er
     error = path + " : fichier trop grand (plus de " + std::to_string(kMaxSystemBytes) + " octets)";
     return false;
   }
-  return LoadSystemText(text, path, sweep, error);
+  return ReadSystemText(text, path, system, sweep, error, source);
 }
 
 }  // namespace kx

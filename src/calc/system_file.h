@@ -5,21 +5,28 @@
 // checked and a refusal names its field.
 #pragma once
 
+#include <functional>
 #include <string>
-#include <string_view>
+
+#include "titration/titration.h"
 
 namespace kx {
 
-// Reads a system file's text into the chemical model (after INITIALISE), the
-// catalogue form through the databases beside the program. `path` names the
-// file in messages. `sweep` receives the "sweep" member as JSON text, empty
-// when there is none. False with a French message (UTF-8) on bad input.
-bool LoadSystemText(const std::string& text, const std::string& path, std::string& sweep, std::string& error);
+// Reads a system file's text into system: every field's type and range is
+// checked here, the explicit model's names and stoichiometries when it is
+// computed. `path` names the file in messages.
+// `sweep` receives the "sweep" member as JSON text, empty when there is
+// none. For the catalogue form, `catalogue` is asked for the databases once
+// the volumes are read, before any product is; the name lookup it returns
+// is asked for each product as it is read (empty: the databases refused,
+// with the message in its argument). False with a French message (UTF-8)
+// on bad input.
+using ProductLookup = std::function<bool(const std::string& name)>;
+using CatalogueSource = std::function<ProductLookup(std::string& error)>;
+bool ReadSystemText(const std::string& text, const std::string& path, titration::System& system, std::string& sweep,
+                    std::string& error, const CatalogueSource& catalogue);
 // The same from a file.
-bool LoadSystemFile(const std::string& path, std::string& sweep, std::string& error);
-
-// The three databases are present in the program's directory; false with a
-// message naming the missing one.
-bool RequireDatabases(std::string& error);
+bool ReadSystemFile(const std::string& path, titration::System& system, std::string& sweep, std::string& error,
+                    const CatalogueSource& catalogue);
 
 }  // namespace kx

@@ -28,6 +28,8 @@ constexpr const char* kTitles[] = {"  %    ", "  pH   ", "C mol/l", "-log(c)", "
                                    " c.l.C ", " E (V) ", "G(v+vo)", "v  (ml)", "Aucune "};
 constexpr const char* kQuantityNames[] = {"%", "pH", "C", "-log(c)", "S", "-log(S)", "c.l.C", "E", "G", "v"};
 
+}  // namespace
+
 // One titration's tables: everything a call works on, nothing shared.
 struct Workspace {
   ChemicalModel model;
@@ -41,8 +43,6 @@ struct Workspace {
   bool solve = true;
   SweepTables Tables() { return {model, solver, sweep, store, choice, axes, names, solve}; }
 };
-
-}  // namespace
 
 // A catalogue entry: the fields of its record that make the model.
 struct CatalogueEntry {
@@ -483,28 +483,39 @@ std::vector<Curve> Curves(const Workspace& w, int first, int count) {
   return curves;
 }
 
-std::vector<bool> Present(const Workspace& w, const Tab<bool, 1, 6>& present) {
-  std::vector<bool> out;
-  for (int p = 1; p <= w.model.NPR; ++p) out.push_back(present[p]);
-  return out;
+void Present(const Workspace& w, const Tab<bool, 1, 6>& present, std::vector<bool>& out) {
+  out.assign(present.begin(), present.begin() + w.model.NPR);
 }
 
-std::vector<double> Composition(const Workspace& w) {
+// Written in place: a long list of volumes spends a good share of its time
+// here otherwise.
+void Composition(const Workspace& w, std::vector<double>& out) {
   const SolverState& s = w.solver;
-  std::vector<double> out;
+  out.resize(static_cast<std::size_t>(s.NC + 1 + s.NS));
+  double* o = out.data();
   for (int i = 1; i <= s.NC; ++i) {
-    out.push_back(s.speciation[i].conc);
-    if (i == s.NC) out.push_back(s.OH);  // HO- after the free base forms
+    *o++ = s.speciation[i].conc;
+    if (i == s.NC) *o++ = s.OH;  // HO- after the free base forms
   }
-  for (int sp = 1; sp <= s.NS; ++sp) out.push_back(s.speciation[s.NC + sp].conc);
-  return out;
+  for (int sp = 1; sp <= s.NS; ++sp) *o++ = s.speciation[s.NC + sp].conc;
 }
 
 Method MethodOf(byte m) {
   return m == kSecondMethod ? Method::Second : m == kClosedForm ? Method::ClosedForm : Method::Stepwise;
 }
 
-bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no) {
+// A made point to the sink, which sees it while the object is refilled for
+// the next point; else moved into the run.
+void Emit(const PointSink* sink, int r, Run& run, Point& p) {
+  if (sink) {
+    (*sink)(r, p);
+  } else {
+    run.points.push_back(std::move(p));
+    p = Point{};
+  }
+}
+
+bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no, const PointSink* sink) {
   w.sweep = SweepState{};
   w.solve = true;
   SweepComputation computation(w.Tables());
@@ -519,23 +530,24 @@ bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no)
     const int first = w.sweep.run_first[r], count = w.sweep.run_count[r];
     run.curves = Curves(w, first, count);
     const int rows = count > 0 ? w.store.YEI[2][first] : 0;
+    Point p;
     for (int k = 1; k <= rows; ++k) {
       const int row = k + 2;
-      Point p;
       p.v = w.store.STRES[row][1];
       p.x = w.store.XE[row][first];
+      p.values.clear();
       for (int c = first; c < first + count; ++c) p.values.push_back(w.store.YE[row][c]);
       p.method = MethodOf(w.sweep.row_method[row]);
       p.iterations = w.sweep.row_iterations[row];
-      p.precipitates = Present(w, w.store.ACPT[row]);
+      Present(w, w.store.ACPT[row], p.precipitates);
       if (request.composition) {
         // From the logs the row keeps, with the constants of this run.
         Tab<double, 1, kMaxComponents> logs;
         for (int i = 1; i <= w.solver.NC; ++i) logs[i] = w.store.STRES[row][i + 1];
         RebuildFromLogs(w.model, w.solver, p.v, logs);
-        p.composition = Composition(w);
+        Composition(w, p.composition);
       }
-      run.points.push_back(std::move(p));
+      Emit(sink, r, run, p);
     }
     result.runs.push_back(std::move(run));
   }
@@ -544,8 +556,10 @@ bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no)
   return true;
 }
 
+std::vector<std::string> SpeciesNames(const Workspace& w);
+
 // Fixed volumes or pH, run after run: each point from the previous one.
-bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no) {
+bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no, const PointSink* sink, Outline& o) {
   const bool by_ph = request.volumes.kind == Volumes::Kind::pH;
   SweepComputation computation(w.Tables());
   const std::string x_name = NameToUtf8(Compact(kTitles[w.choice.CHCOURBE[3] - 1]));
@@ -557,6 +571,15 @@ bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no) {
     const RunCheck check = PrepareRun(w.model, w.solver, r);
     if (!check.ok) return no.Set("V0 : le volume initial doit être positif");
     if (check.last_volume_refused) return no.Set("Vmax : le volume maximal doit être positif");
+    if (r == 1) {
+      o.species = SpeciesNames(w);
+      o.constituents = w.model.NCT;
+      o.precipitates = w.model.NPR;
+      o.acid_base_only = w.model.PABSEUL;
+      o.buffer = w.model.TAMPON;
+      o.Vmax = w.solver.Vmax;
+      o.prepared = true;
+    }
     w.store.EXNCOURBE = 0;
     computation.BuildCurveList();
     const double vmax = w.solver.Vmax;
@@ -571,15 +594,17 @@ bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no) {
     std::vector<double> values(static_cast<std::size_t>(std::max(count, 1)));
     std::unique_ptr<bool[]> has(new bool[static_cast<std::size_t>(std::max(count, 1))]());
     w.solver.init = true;
+    Point p;
     for (std::size_t k = 0; k < request.volumes.values.size(); ++k) {
       const double given = request.volumes.values[k];
-      Point p;
+      p.converged = true;
       if (by_ph) {
         if (!std::isfinite(given)) return no.Set("volumes[" + std::to_string(k) + "] : nombre non fini");
         const ClosedFormResult cf = ClosedForm(w.model, w.solver, given);
         if (!cf.ok || !(cf.v_unclamped >= 0 && cf.v_unclamped <= vmax * (1 + 1e-9))) continue;
         p.v = cf.v;
         p.method = Method::ClosedForm;
+        p.iterations = 0;
       } else {
         if (!(given >= 0 && given <= vmax * (1 + 1e-12)))
           return no.Set("volumes[" + std::to_string(k) + "] : les volumes vont de 0 à Vmax");
@@ -599,10 +624,11 @@ bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no) {
       bool has_x = false;
       computation.PointValues(p.v, p.x, has_x, values.data(), has.get());
       if (!p.converged || !has_x) p.x = kNaN;
-      for (int c = 0; c < count; ++c) p.values.push_back(p.converged && has[c] ? values[c] : kNaN);
-      p.precipitates = Present(w, w.solver.present);
-      if (request.composition) p.composition = Composition(w);
-      run.points.push_back(std::move(p));
+      p.values.resize(static_cast<std::size_t>(count));
+      for (int c = 0; c < count; ++c) p.values[static_cast<std::size_t>(c)] = p.converged && has[c] ? values[c] : kNaN;
+      Present(w, w.solver.present, p.precipitates);
+      if (request.composition) Composition(w, p.composition);
+      Emit(sink, r, run, p);
     }
     result.runs.push_back(std::move(run));
   }
@@ -618,13 +644,43 @@ std::optional<Quantity> QuantityNamed(const std::string& name) {
 }
 
 Result Compute(const System& system, const Request& request, const Catalogue* catalogue) {
+  return Titrator().Compute(system, request, catalogue);
+}
+
+// About 200 KB of tables: on the heap, not on a worker thread's stack.
+// Default-initialised: every member initialises itself, and zeroing the
+// whole block first would double a short run's cost.
+Titrator::Titrator() : w_(new Workspace) {}
+Titrator::~Titrator() = default;
+Titrator::Titrator(Titrator&&) noexcept = default;
+Titrator& Titrator::operator=(Titrator&&) noexcept = default;
+
+Result Titrator::Compute(const System& system, const Request& request, const Catalogue* catalogue) {
+  return Compute(system, request, catalogue, nullptr);
+}
+
+Result Titrator::Compute(const System& system, const Request& request, const Catalogue* catalogue,
+                         const PointSink& sink) {
+  return Run(system, request, catalogue, sink ? &sink : nullptr);
+}
+
+Result Titrator::Run(const System& system, const Request& request, const Catalogue* catalogue, const PointSink* sink) {
+  if (!w_) w_.reset(new Workspace);  // moved from
+  // Every table as a new one has it: a call never sees what the last left.
+  // In place, default-initialised as at construction.
+  if (!fresh_) {
+    w_->~Workspace();
+    ::new (static_cast<void*>(w_.get())) Workspace;
+  }
+  fresh_ = false;
+  outline_ = Outline{};
+  Workspace* w = w_.get();
   Result result;
   Refusal no;
-  // About 200 KB of tables: on the heap, not on a worker thread's stack.
-  auto w = std::make_unique<Workspace>();
   bool ok = LoadModel(system, catalogue, *w, no) && ReadRequest(*w, request, no);
-  if (ok) ok = request.volumes.kind == Volumes::Kind::Adaptive ? Adaptive(*w, request, result, no)
-                                                               : Listed(*w, request, result, no);
+  if (ok) ok = request.volumes.kind == Volumes::Kind::Adaptive ? Adaptive(*w, request, result, no, sink)
+                                                               : Listed(*w, request, result, no, sink, outline_);
+  result.outline = outline_;
   if (!ok) {
     result.runs.clear();
     result.error = no.message;
@@ -634,15 +690,12 @@ Result Compute(const System& system, const Request& request, const Catalogue* ca
   return result;
 }
 
-std::vector<std::string> Species(const System& system, const Catalogue* catalogue, std::string& error) {
-  auto w = std::make_unique<Workspace>();
-  Refusal no;
-  if (!LoadModel(system, catalogue, *w, no)) {
-    error = no.message;
-    return {};
-  }
-  const ChemicalModel& m = w->model;
-  auto name = [&w](int slot) { return NameToUtf8(Trimmed(w->names[slot].view())); };
+namespace {
+
+// The species' names, in the order Species() gives them.
+std::vector<std::string> SpeciesNames(const Workspace& w) {
+  const ChemicalModel& m = w.model;
+  auto name = [&w](int slot) { return NameToUtf8(Trimmed(w.names[slot].view())); };
   std::vector<std::string> out{name(1)};
   for (int j = 1; j <= m.NCT; ++j) out.push_back(name(5 * j - 2));
   out.push_back(name(2));
@@ -654,6 +707,18 @@ std::vector<std::string> Species(const System& system, const Catalogue* catalogu
   for (int k = 1; k <= m.NCPLX; ++k) out.push_back(name(32 + k));
   for (int p = 1; p <= m.NPR; ++p) out.push_back(name(44 + p));
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string> Species(const System& system, const Catalogue* catalogue, std::string& error) {
+  std::unique_ptr<Workspace> w(new Workspace);
+  Refusal no;
+  if (!LoadModel(system, catalogue, *w, no)) {
+    error = no.message;
+    return {};
+  }
+  return SpeciesNames(*w);
 }
 
 // --- The catalogue ---------------------------------------------------------------------
@@ -757,5 +822,7 @@ std::vector<std::string> Catalogue::ProductNames() const {
     if (e.CIND > 0 && e.CIND != 255) names.push_back(NameToUtf8(Trimmed(e.CNOM)));
   return names;
 }
+
+bool Catalogue::HasProduct(const std::string& name) const { return data_ && FindProduct(*data_, name) != 0; }
 
 }  // namespace kx::titration

@@ -20,6 +20,10 @@
 //   if (!res.ok) { /* res.error: French message naming the field */ }
 //   for (const Run& run : res.runs)
 //     for (const Point& p : run.points) { p.x; p.values[curve]; p.converged; p.method; }
+//   // Many titrations: one Titrator a thread keeps its tables between calls,
+//   // and a sink takes the points as they come instead of the runs holding them.
+//   kx::titration::Titrator t;
+//   t.Compute(sys, req, &cat, [](int run, const Point& p) { /* ... */ });
 //
 // Errors are values (Result::ok, Result::error), never exceptions: the
 // browser build compiles without them. Messages are French, in UTF-8, and
@@ -30,6 +34,7 @@
 // ("(H+)NH3", "(H+)2PO4"...), complexes, precipitates; Species() lists them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +113,8 @@ class Catalogue {
   bool valid() const;
   // Names of the products, in the catalogue's order (UTF-8).
   std::vector<std::string> ProductNames() const;
+  // Whether a product has this name, as the catalogue form looks it up.
+  bool HasProduct(const std::string& name) const;
 
   struct Data;
   const Data* data() const { return data_.get(); }
@@ -223,6 +230,18 @@ struct Run {
   std::vector<Point> points;
 };
 
+// The system as its first run is prepared, for a caller that checks its own
+// request against it (the calculator's volumes and pH).
+struct Outline {
+  bool prepared = false;             // false: the system was refused
+  std::vector<std::string> species;  // as Species() gives them
+  int constituents = 0;              // base forms after "H+"
+  int precipitates = 0;              // the last names of species
+  bool acid_base_only = false;       // no complex, no precipitate: pH lists apply...
+  bool buffer = false;               // ...unless the pH is imposed
+  double Vmax = 0;                   // last volume of the first run, ml
+};
+
 struct Result {
   bool ok = false;
   std::string error;      // French, when !ok
@@ -231,11 +250,49 @@ struct Result {
   // (left out of the runs; at most the first 8 of them), and their number.
   std::vector<double> failed_volumes;
   int failures = 0;
+  // Fixed volumes and pH lists: kept when the request is refused once the
+  // system is prepared (a volume beyond Vmax, a pH list with complexes).
+  Outline outline;
 };
 
 // The titration of the system. The catalogue is needed for the catalogue
 // form only (nullptr otherwise).
 Result Compute(const System& system, const Request& request, const Catalogue* catalogue = nullptr);
+
+// A point handed over as soon as it is made: its run (1-based) and the
+// point, valid during the call only (the same object is filled again for
+// the next point).
+using PointSink = std::function<void(int run, const Point& point)>;
+
+struct Workspace;
+
+// A titration's tables kept from call to call: who computes many titrations
+// (a batch, a worker thread) keeps one Titrator and pays for its ~200 KB of
+// tables once. One object serves one thread at a time; different objects
+// are independent. Results are bit-identical to Compute()'s.
+class Titrator {
+ public:
+  Titrator();
+  ~Titrator();
+  Titrator(Titrator&&) noexcept;
+  Titrator& operator=(Titrator&&) noexcept;
+
+  Result Compute(const System& system, const Request& request, const Catalogue* catalogue = nullptr);
+  // Each point goes to sink as it is made instead of into the runs' points,
+  // which stay empty (each run's curves and x_name are still set): a long
+  // list of volumes is streamed without being held.
+  Result Compute(const System& system, const Request& request, const Catalogue* catalogue, const PointSink& sink);
+
+  // The outline of the current call's system once prepared (fixed volumes
+  // and pH lists): a sink can write a header before the first point.
+  const Outline& outline() const { return outline_; }
+
+ private:
+  Result Run(const System& system, const Request& request, const Catalogue* catalogue, const PointSink* sink);
+  std::unique_ptr<Workspace> w_;
+  bool fresh_ = true;  // the tables as constructed: no reset before the first call
+  Outline outline_;
+};
 
 // Names of the species of a system, in the order the composition gives
 // them: "H+", the constituents' base forms, "HO-", the solver's species,

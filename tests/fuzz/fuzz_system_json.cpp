@@ -10,7 +10,7 @@
 #include "fuzz_support.h"
 #include "simulation/program_solver.h"
 #include "calc/sweep_csv.h"
-#include "calc/system_file.h"
+#include "calc/program_system.h"
 
 using namespace kx;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calc/sweep_csv.h"
-#include "calc/system_file.h"
+#include "calc/program_system.h"
 #include "frame/startup.h"
 #include "sweep_fixture.h"
 #include "titration/titration.h"

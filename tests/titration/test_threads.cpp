@@ -1,6 +1,7 @@
 // Titrations on several threads at once give bit for bit what the same
-// titrations give one after the other: nothing is shared between calls.
-// Built with ThreadSanitizer too (make tsan), which reports any data race.
+// titrations give one after the other: nothing is shared between calls, and
+// a Titrator kept from call to call carries nothing over. Built with
+// ThreadSanitizer too (make tsan), which reports any data race.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -55,6 +56,7 @@ Request Curves(int k) {
   r.y1 = {Quantity::pH, {}};
   if (k % 2 == 1) r.volumes = Volumes::List({0, 0.5, 1, 2, 3, 4, 5});
   if (k % 3 == 0) r.runs = 2;
+  r.composition = k % 5 == 0;
   return r;
 }
 
@@ -74,6 +76,9 @@ bool Same(const Result& a, const Result& b) {
         return false;
       for (std::size_t c = 0; c < p.values.size(); ++c)
         if (!SameBits(p.values[c], q.values[c])) return false;
+      if (p.composition.size() != q.composition.size()) return false;
+      for (std::size_t c = 0; c < p.composition.size(); ++c)
+        if (!SameBits(p.composition[c], q.composition[c])) return false;
     }
   }
   return true;
@@ -90,11 +95,40 @@ TEST(Threads, EightThreadsOverAHundredSystemsGiveTheSequentialResults) {
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([t, &together] {
       // Each thread takes every eighth system, from its own start, so that
-      // different systems run side by side.
-      for (int k = t; k < kSystems; k += kThreads) together[k] = Compute(Numbered(k), Curves(k));
+      // different systems run side by side; one Titrator serves them all,
+      // and a refused system now and then leaves its tables half-filled.
+      Titrator titrator;
+      for (int k = t; k < kSystems; k += kThreads) {
+        together[k] = titrator.Compute(Numbered(k), Curves(k));
+        if (k % 3 == 0) {
+          // Refused after two points were solved: a volume past Vmax.
+          Request past = Curves(k + 1);
+          past.volumes = Volumes::List({0, 1, 1000});
+          EXPECT_FALSE(titrator.Compute(Numbered(k + 1), past).ok);
+        }
+      }
     });
   for (std::thread& th : threads) th.join();
   for (int k = 0; k < kSystems; ++k) EXPECT_TRUE(Same(alone[k], together[k])) << "system " << k;
+}
+
+TEST(Threads, PointsStreamedToASinkAreThePointsOfTheResult) {
+  Titrator titrator;
+  for (int k : {0, 1, 2, 3, 5, 6, 9, 10}) {
+    const Result whole = Compute(Numbered(k), Curves(k));
+    std::vector<std::vector<Point>> seen;
+    Result streamed = titrator.Compute(Numbered(k), Curves(k), nullptr, [&seen](int run, const Point& p) {
+      if (static_cast<int>(seen.size()) < run) seen.resize(static_cast<std::size_t>(run));
+      seen[static_cast<std::size_t>(run - 1)].push_back(p);
+    });
+    ASSERT_EQ(streamed.runs.size(), seen.size()) << k;
+    for (std::size_t r = 0; r < seen.size(); ++r) {
+      EXPECT_TRUE(streamed.runs[r].points.empty());
+      EXPECT_EQ(streamed.runs[r].curves.size(), whole.runs[r].curves.size());
+      streamed.runs[r].points = seen[r];
+    }
+    EXPECT_TRUE(Same(whole, streamed)) << "system " << k;
+  }
 }
 
 }  // namespace

@@ -137,6 +137,37 @@ TEST(Titration, PhListGivesTheVolumesOfEachPh) {
   EXPECT_NEAR(run.points[1].values[0], 7, 1e-9);
 }
 
+// A caller checking its own request needs the prepared system even when the
+// request is refused: a pH list for a system with complexes, or volumes
+// beyond Vmax.
+TEST(Titration, OutlineIsKeptWhenTheVolumesAreRefused) {
+  struct Case {
+    const char* what;
+    System system;
+    Volumes volumes;
+    bool acid_base_only;
+  };
+  const Case cases[] = {
+      {"pH list with complexes", CopperAmmonia(), Volumes::PhList({7}), false},
+      {"volume beyond Vmax", AmmoniaByAcid(), Volumes::List({0, 1e3}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Request r = PhCurve();
+    r.volumes = c.volumes;
+    const Result res = Compute(c.system, r);
+    EXPECT_FALSE(res.ok);
+    ASSERT_TRUE(res.outline.prepared);
+    std::string error;
+    EXPECT_EQ(res.outline.species, Species(c.system, nullptr, error));
+    EXPECT_EQ(res.outline.acid_base_only, c.acid_base_only);
+    EXPECT_EQ(res.outline.Vmax, c.system.Vmax);
+  }
+  System bad = AmmoniaByAcid();
+  bad.model.beaker = {{"Unknown", 0.1}};
+  EXPECT_FALSE(Compute(bad, PhCurve()).outline.prepared);
+}
+
 TEST(Titration, FamilyRunsUseTheIncrements) {
   Request r = PhCurve();
   r.runs = 3;
