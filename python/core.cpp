@@ -26,71 +26,109 @@ namespace {
 
 struct ComputeErrorTag {};
 
+// A vector handed to numpy as the memory of an array: no copy, freed with
+// the array.
 template <typename T>
-py::array_t<T> Column(std::size_t n) {
-  return py::array_t<T>(static_cast<py::ssize_t>(n));
+py::array Owned(std::vector<T>&& data, std::vector<py::ssize_t> shape, const py::dtype& type) {
+  auto* held = new std::vector<T>(std::move(data));
+  py::capsule owner(held, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  return py::array(type, std::move(shape), {}, held->data(), owner);
 }
 
-template <typename T>
-py::array_t<T> Table(std::size_t rows, std::size_t columns) {
-  return py::array_t<T>({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)});
-}
+// One run's points as the sink hands them over, in columns that become the
+// result's arrays. Rows have the width of the widest point so far: values a
+// point lacks (a shorter vector than its neighbours') are NaN or false,
+// never garbage.
+class RunColumns {
+ public:
+  void Reserve(std::size_t points) {
+    v_.reserve(points);
+    x_.reserve(points);
+    converged_.reserve(points);
+    method_.reserve(points);
+    iterations_.reserve(points);
+  }
 
-// One run as a dict of arrays, row i being point i. Values a point lacks
-// (a shorter vector than its neighbours') are NaN or false, never garbage.
-py::dict RunToPython(const Run& run) {
-  const std::size_t n = run.points.size();
-  const std::size_t curves = run.curves.size();
-  std::size_t solids = 0, species = 0;
-  for (const Point& p : run.points) {
-    solids = std::max(solids, p.precipitates.size());
-    species = std::max(species, p.composition.size());
+  void Add(const Point& p) {
+    if (n_ == 0) {
+      // The first point gives the widths: then one allocation a table.
+      const std::size_t rows = v_.capacity();
+      values_.reserve(rows * p.values.size());
+      composition_.reserve(rows * p.composition.size());
+      present_.reserve(rows * p.precipitates.size());
+    }
+    v_.push_back(p.v);
+    x_.push_back(p.x);
+    converged_.push_back(p.converged);
+    method_.push_back(static_cast<std::int8_t>(p.method));
+    iterations_.push_back(p.iterations);
+    failed_ += p.converged ? 0 : 1;
+    AddRow(values_, curves_, p.values, kNaN);
+    AddRow(composition_, species_, p.composition, kNaN);
+    AddRow(present_, solids_, p.precipitates.size(),
+           [&p](std::size_t k) { return static_cast<std::uint8_t>(p.precipitates[k]); }, std::uint8_t{0});
+    ++n_;
   }
-  auto v = Column<double>(n), x = Column<double>(n);
-  auto converged = Column<bool>(n);
-  auto method = Column<std::int8_t>(n);
-  auto iterations = Column<std::int32_t>(n);
-  auto values = Table<double>(n, curves);
-  auto present = Table<bool>(n, solids);
-  auto composition = Table<double>(n, species);
-  auto vv = v.mutable_unchecked<1>(), xv = x.mutable_unchecked<1>();
-  auto cv = converged.mutable_unchecked<1>();
-  auto mv = method.mutable_unchecked<1>();
-  auto iv = iterations.mutable_unchecked<1>();
-  auto yv = values.mutable_unchecked<2>();
-  auto pv = present.mutable_unchecked<2>();
-  auto sv = composition.mutable_unchecked<2>();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  int failed = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point& p = run.points[i];
-    failed += p.converged ? 0 : 1;
-    vv(i) = p.v;
-    xv(i) = p.x;
-    cv(i) = p.converged;
-    mv(i) = static_cast<std::int8_t>(p.method);
-    iv(i) = p.iterations;
-    for (std::size_t c = 0; c < curves; ++c) yv(i, c) = c < p.values.size() ? p.values[c] : nan;
-    for (std::size_t s = 0; s < solids; ++s) pv(i, s) = s < p.precipitates.size() && p.precipitates[s];
-    for (std::size_t s = 0; s < species; ++s) sv(i, s) = s < p.composition.size() ? p.composition[s] : nan;
+
+  // The run as a dict of arrays, row i being point i.
+  py::dict ToPython(const Run& run) && {
+    const auto n = static_cast<py::ssize_t>(n_);
+    const py::dtype f64 = py::dtype::of<double>(), flag = py::dtype::of<bool>();
+    py::list names;
+    for (const Curve& c : run.curves)
+      names.append(py::make_tuple(c.name, static_cast<int>(c.quantity), c.species, c.right));
+    py::dict d;
+    d["x_name"] = run.x_name;
+    d["curves"] = names;
+    d["v"] = Owned(std::move(v_), {n}, f64);
+    d["x"] = Owned(std::move(x_), {n}, f64);
+    d["values"] = Owned(std::move(values_), {n, Width(curves_)}, f64);
+    d["converged"] = Owned(std::move(converged_), {n}, flag);
+    d["method"] = Owned(std::move(method_), {n}, py::dtype::of<std::int8_t>());
+    d["iterations"] = Owned(std::move(iterations_), {n}, py::dtype::of<std::int32_t>());
+    d["precipitates"] = Owned(std::move(present_), {n, Width(solids_)}, flag);
+    d["composition"] = Owned(std::move(composition_), {n, Width(species_)}, f64);
+    d["failed"] = failed_;
+    return d;
   }
-  py::list names;
-  for (const Curve& c : run.curves)
-    names.append(py::make_tuple(c.name, static_cast<int>(c.quantity), c.species, c.right));
-  py::dict d;
-  d["x_name"] = run.x_name;
-  d["curves"] = names;
-  d["v"] = v;
-  d["x"] = x;
-  d["values"] = values;
-  d["converged"] = converged;
-  d["method"] = method;
-  d["iterations"] = iterations;
-  d["precipitates"] = present;
-  d["composition"] = composition;
-  d["failed"] = failed;
-  return d;
-}
+
+ private:
+  static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+  static py::ssize_t Width(std::size_t w) { return static_cast<py::ssize_t>(w); }
+
+  void AddRow(std::vector<double>& table, std::size_t& width, const std::vector<double>& row, double fill) {
+    if (row.size() == width) {
+      table.insert(table.end(), row.begin(), row.end());
+      return;
+    }
+    AddRow(table, width, row.size(), [&row](std::size_t k) { return row[k]; }, fill);
+  }
+
+  // A row of `cells` cells; a wider one than the table's widens the rows before it.
+  template <typename T, typename Get>
+  void AddRow(std::vector<T>& table, std::size_t& width, std::size_t cells, Get get, T fill) {
+    if (cells > width) {
+      std::vector<T> wider;
+      wider.reserve(std::max(v_.capacity(), n_ + 1) * cells);
+      for (std::size_t i = 0; i < n_; ++i) {
+        wider.insert(wider.end(), table.begin() + static_cast<std::ptrdiff_t>(i * width),
+                     table.begin() + static_cast<std::ptrdiff_t>((i + 1) * width));
+        wider.insert(wider.end(), cells - width, fill);
+      }
+      table = std::move(wider);
+      width = cells;
+    }
+    for (std::size_t k = 0; k < width; ++k) table.push_back(k < cells ? get(k) : fill);
+  }
+
+  std::size_t n_ = 0, curves_ = 0, solids_ = 0, species_ = 0;
+  int failed_ = 0;
+  std::vector<double> v_, x_, values_, composition_;
+  std::vector<std::uint8_t> converged_, present_;
+  std::vector<std::int8_t> method_;
+  std::vector<std::int32_t> iterations_;
+};
 
 // --- A fast reader of well-formed systems --------------------------------------------
 // The calculator's schema as Python dicts, read without building a Python
@@ -647,17 +685,30 @@ PYBIND11_MODULE(_core, m) {
           const double* p = volumes->data();
           r.volumes = Volumes::List(std::vector<double>(p, p + volumes->size()));
         }
+        // Adaptive steps make at most 248 points a run.
+        const std::size_t points = r.volumes.kind == Volumes::Kind::Adaptive ? 248 : r.volumes.values.size();
+        // The library refuses more than 19 runs: no more columns than that made before it says so.
+        std::vector<RunColumns> columns(static_cast<std::size_t>(std::clamp(r.runs, 1, 19)));
+        for (RunColumns& c : columns) c.Reserve(points);
         Result result;
         {
           py::gil_scoped_release unlocked;
-          result = Compute(s, r, catalogue);
+          // The tables kept by the thread: a titration after another costs no
+          // allocation of them. A Titrator serves one thread at a time, and
+          // nothing here calls back into Python while it computes.
+          thread_local Titrator titrator;
+          const PointSink sink = [&columns](int run, const Point& p) {
+            if (run >= 1 && static_cast<std::size_t>(run) <= columns.size()) columns[static_cast<std::size_t>(run - 1)].Add(p);
+          };
+          result = titrator.Compute(s, r, catalogue, sink);
         }
         if (!result.ok) {
           PyErr_SetString(compute_error.ptr(), result.error.c_str());
           throw py::error_already_set();
         }
         py::list runs;
-        for (const Run& run : result.runs) runs.append(RunToPython(run));
+        for (std::size_t k = 0; k < result.runs.size() && k < columns.size(); ++k)
+          runs.append(std::move(columns[k]).ToPython(result.runs[k]));
         return runs;
       },
       py::arg("system"), py::arg("request"), py::arg("catalogue") = nullptr, py::arg("volumes") = py::none());
