@@ -6,7 +6,10 @@ back in the order of the systems. Workers need only this package: the
 solver has no state between calls.
 """
 import itertools
+import mmap
 import os
+import shutil
+import tempfile
 from collections import deque
 
 import numpy as np
@@ -29,9 +32,10 @@ def _titrate_each(systems, options, errors):
     return out
 
 
-def _titrate_partition(systems, options, errors):
-    """A task: the partition's outcomes, packed to travel back."""
-    return _pack(_titrate_each(systems, options, errors))
+def _titrate_partition(systems, options, errors, spill=None):
+    """A task: the partition's outcomes, packed to travel back (their arrays
+    in a file of the folder `spill` when one is given)."""
+    return _pack(_titrate_each(systems, options, errors), spill)
 
 
 # The arrays of a result, as _pack lays them end to end.
@@ -44,18 +48,20 @@ class _Packed:
 
     items: per system, None for a result, a family's size, or its Error.
     shapes: per result, its points, curves, precipitates and species.
-    heads: per result, an index into `kinds`, the distinct (x_name,
-    curves, run number, asked, species) of the partition, and its system
-    as bytes.
+    arrays: the long arrays by name; or None, and `spilled` says where they
+    are: (file, [(name, dtype, count, offset)]).
+    heads: per result, an index into `kinds`, the distinct (x_name, curves,
+    run number, asked, species) of the partition; systems: per result, its
+    system as bytes.
     """
-    __slots__ = ("items", "shapes", "arrays", "kinds", "heads", "systems")
+    __slots__ = ("items", "shapes", "arrays", "spilled", "kinds", "heads", "systems")
 
-    def __init__(self, items, shapes, arrays, kinds, heads, systems):
-        self.items, self.shapes, self.arrays = items, shapes, arrays
+    def __init__(self, items, shapes, arrays, spilled, kinds, heads, systems):
+        self.items, self.shapes, self.arrays, self.spilled = items, shapes, arrays, spilled
         self.kinds, self.heads, self.systems = kinds, heads, systems
 
     def __reduce__(self):
-        return _Packed, (self.items, self.shapes, self.arrays, self.kinds, self.heads, self.systems)
+        return _Packed, (self.items, self.shapes, self.arrays, self.spilled, self.kinds, self.heads, self.systems)
 
 
 def _asked_key(a):
@@ -63,7 +69,7 @@ def _asked_key(a):
     return (repr((a.axes, a.x, a.coefficients, a.increments, a.runs, a.ph)), points)
 
 
-def _pack(outcomes):
+def _pack(outcomes, spill=None):
     from ._core import pack_system
     items, results = [], []
     for o in outcomes:
@@ -91,11 +97,74 @@ def _pack(outcomes):
             kinds.append((r.x_name, r.curves, r.run_number, a, r._species))
         heads.append(kind)
         systems.append(r._system_state if r._system is None else pack_system(r._system))
-    arrays = {}
-    for name in _ARRAYS:
-        parts = [getattr(r, name).ravel() for r in results]
-        arrays[name] = np.concatenate(parts) if parts else None
-    return _Packed(items, shapes, arrays, kinds, heads, systems)
+    columns = {name: [np.ascontiguousarray(getattr(r, name)) for r in results] for name in _ARRAYS}
+    arrays, spilled = None, None
+    if spill is not None and results:
+        spilled = _spill(columns, spill)
+    if spilled is None:
+        arrays = {name: np.concatenate([a.ravel() for a in parts]) if parts else None
+                  for name, parts in columns.items()}
+    return _Packed(items, shapes, arrays, spilled, kinds, heads, systems)
+
+
+# The long arrays of a partition go through a file in memory rather than
+# the pool's pipe: the parent reads the pipes of all workers on one thread,
+# at a few hundred MB/s, and a partition of 248-point results is some
+# 30 KB a result. Mapped, the file is read only when its arrays are.
+_ALIGN = 64
+_SPILL_BASE = "/dev/shm"
+
+
+def _spill(columns, directory):
+    """The columns written end to end in a new file of `directory`: (path,
+    layout), or None when the file could not be written (full, absent)."""
+    layout, offset, buffers = [], 0, []
+    for name, parts in columns.items():
+        dtype = parts[0].dtype
+        count = sum(a.size for a in parts)
+        layout.append((name, dtype.str, count, offset))
+        buffers.extend(memoryview(a).cast("B") for a in parts if a.size)
+        size = count * dtype.itemsize
+        pad = -size % _ALIGN
+        if pad:
+            buffers.append(bytes(pad))
+        offset += size + pad
+    if offset == 0:
+        return None  # no point at all: nothing to map
+    path = None
+    try:
+        fd, path = tempfile.mkstemp(dir=directory, suffix=".kx")
+        try:
+            written = 0
+            # IOV_MAX buffers at most a call.
+            for start in range(0, len(buffers), 1024):
+                written += os.writev(fd, buffers[start:start + 1024])
+        finally:
+            os.close(fd)
+        if written != offset:
+            raise OSError("écriture incomplète")
+    except OSError:
+        if path is not None:
+            try:
+                os.unlink(path)
+            except OSError:
+                pass
+        return None
+    return path, layout
+
+
+def _unspill(spilled):
+    """The long arrays of a spilled partition, mapped from its file, which
+    is removed at once (the mapping keeps its pages while arrays use them)."""
+    path, layout = spilled
+    try:
+        with open(path, "rb") as f:
+            # Private: the arrays can be written to without touching the file.
+            mapped = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_COPY)
+    finally:
+        os.unlink(path)
+    return {name: np.frombuffer(mapped, dtype=np.dtype(dtype), count=count, offset=offset)
+            for name, dtype, count, offset in layout}
 
 
 def _unpack(packed):
@@ -106,7 +175,7 @@ def _unpack(packed):
     ends = {"v": np.cumsum(n), "values": np.cumsum(n * curves), "precipitates": np.cumsum(n * solids),
             "_composition": np.cumsum(n * species)}
     ends = {k: np.concatenate(([0], e)).tolist() for k, e in ends.items()}
-    a = packed.arrays
+    a = packed.arrays if packed.spilled is None else _unspill(packed.spilled)
     v, x, values, converged, method, iterations, precipitates, composition = (a[name] for name in _ARRAYS)
     rows, cols = ends["v"], shapes.tolist()
     results = []
@@ -213,11 +282,26 @@ def titrate_many(systems, client=None, *, workers=None, partition=None, errors="
     if n_workers == 1:
         return [r for part in parts for r in _titrate_each(part, options, errors)]
     from concurrent.futures import ProcessPoolExecutor
-    with ProcessPoolExecutor(max_workers=n_workers, mp_context=_forkserver()) as pool:
-        def submit(part):
-            return pool.submit(_titrate_partition, part, options, errors)
+    spill = _spill_folder()
+    try:
+        with ProcessPoolExecutor(max_workers=n_workers, mp_context=_forkserver()) as pool:
+            def submit(part):
+                return pool.submit(_titrate_partition, part, options, errors, spill)
 
-        def result_of(future):
-            return _unpack(future.result())
+            def result_of(future):
+                return _unpack(future.result())
 
-        return list(_window(submit, result_of, parts, 4 * n_workers))
+            return list(_window(submit, result_of, parts, 4 * n_workers))
+    finally:
+        if spill is not None:
+            # Files of partitions never read (a refused system stopped the batch).
+            shutil.rmtree(spill, ignore_errors=True)
+
+
+def _spill_folder():
+    """A private folder in memory (/dev/shm) for the partitions' arrays, or
+    None where there is none: the pipe then carries them."""
+    try:
+        return tempfile.mkdtemp(prefix="kemitrax-", dir=_SPILL_BASE)
+    except OSError:
+        return None

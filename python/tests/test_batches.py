@@ -43,15 +43,23 @@ def test_threads_give_the_serial_results():
         same(got, serial)
 
 
-def test_titrate_many_in_processes_keeps_order_and_errors():
+@pytest.mark.parametrize("through", ["a file in memory", "the pipe"])
+def test_titrate_many_in_processes_keeps_order_and_errors(through, tmp_path, monkeypatch):
+    from kemitrax import _batch
+    # The partitions' arrays come back through files of a private folder
+    # when there is one to make, else through the pool's pipe.
+    monkeypatch.setattr(_batch, "_SPILL_BASE", str(tmp_path if through.startswith("a file") else tmp_path / "absent"))
     todo = systems(12)
     todo[5] = {"constituents": [{"name": "A-"}], "PCINI": {"B": 0.1}}
     got = kx.titrate_many(iter(todo), workers=2, partition=5, errors="keep", points=41)
     assert isinstance(got[5], kx.UnknownNameError) and "PCINI" in got[5].args[0]
     good = [k for k in range(12) if k != 5]
     same([got[k] for k in good], [kx.titrate(todo[k], points=41) for k in good])
+    got[0].v[:] = -1  # results are the caller's to change
     with pytest.raises(kx.UnknownNameError):
         kx.titrate_many(todo, workers=2, partition=5)
+    # Nothing left behind, even by the partitions a refusal left unread.
+    assert list(tmp_path.iterdir()) == []
 
 
 def test_titrate_many_on_a_dask_cluster_equals_serial():
