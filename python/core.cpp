@@ -166,16 +166,36 @@ bool Text(PyObject* o, std::string& out) {
   return true;
 }
 
-bool OnlyKeys(PyObject* d, std::initializer_list<const char*> keys) {
-  PyObject *k, *v;
-  Py_ssize_t pos = 0;
-  while (PyDict_Next(d, &pos, &k, &v)) {
-    if (!PyUnicode_CheckExact(k)) return false;
-    bool known = false;
-    for (const char* key : keys) known = known || PyUnicode_CompareWithASCIIString(k, key) == 0;
-    if (!known) return false;
+// A field name as a Python string, made once: a look-up hashes no
+// temporary string. Used with the GIL held only.
+class Field {
+ public:
+  explicit Field(const char* text) : text_(text) {}
+  PyObject* get() const {
+    if (!object_) object_ = PyUnicode_InternFromString(text_);  // kept for the process
+    return object_;
   }
-  return true;
+
+ private:
+  const char* text_;
+  mutable PyObject* object_ = nullptr;
+};
+
+const Field kConstituents("constituents"), kComplexes("complexes"), kPrecipitates("precipitates"), kPCINI("PCINI"),
+    kPCTIT("PCTIT"), kV0("V0"), kVmax("Vmax"), kPKI("PKI"), kPHTAMPON("PHTAMPON"), kSweep("sweep"), kBeaker("beaker"),
+    kBurette("burette"), kName("name"), kPKa("pKa"), kLogBeta("log_beta"), kPKs("pKs"), kStoichiometry("stoichiometry");
+
+// The value of a field (borrowed), nullptr when absent.
+PyObject* Get(PyObject* d, const Field& key) {
+  PyObject* key_object = key.get();
+  return key_object ? PyDict_GetItem(d, key_object) : nullptr;
+}
+
+// Whether the dict has no key but these: as many of them found as it has keys.
+bool OnlyKeys(PyObject* d, std::initializer_list<const Field*> keys) {
+  Py_ssize_t found = 0;
+  for (const Field* key : keys) found += Get(d, *key) != nullptr;
+  return found == PyDict_GET_SIZE(d);
 }
 
 // A list or tuple as a sequence of borrowed items.
@@ -205,16 +225,16 @@ bool ReadTotals(PyObject* o, Totals& out) {
   return true;
 }
 
-bool ReadReactions(PyObject* root, const char* table, const char* constant, std::vector<Reaction>& out) {
-  PyObject* list = PyDict_GetItemString(root, table);
+bool ReadReactions(PyObject* root, const Field& table, const Field& constant, std::vector<Reaction>& out) {
+  PyObject* list = Get(root, table);
   if (!list) return true;
   std::vector<PyObject*> items;
   if (!Items(list, items)) return false;
   for (PyObject* r : items) {
-    if (!PyDict_CheckExact(r) || PyDict_GET_SIZE(r) != 2 || !OnlyKeys(r, {constant, "stoichiometry"})) return false;
+    if (!PyDict_CheckExact(r) || PyDict_GET_SIZE(r) != 2 || !OnlyKeys(r, {&constant, &kStoichiometry})) return false;
     Reaction reaction;
-    if (!Number(PyDict_GetItemString(r, constant), reaction.constant)) return false;
-    PyObject* st = PyDict_GetItemString(r, "stoichiometry");
+    if (!Number(Get(r, constant), reaction.constant)) return false;
+    PyObject* st = Get(r, kStoichiometry);
     if (!PyDict_CheckExact(st)) return false;
     PyObject *k, *v;
     Py_ssize_t pos = 0;
@@ -234,8 +254,8 @@ bool ReadReactions(PyObject* root, const char* table, const char* constant, std:
   return true;
 }
 
-bool ReadProducts(PyObject* root, const char* vessel, std::vector<ProductAmount>& out, std::size_t& count) {
-  PyObject* list = PyDict_GetItemString(root, vessel);
+bool ReadProducts(PyObject* root, const Field& vessel, std::vector<ProductAmount>& out, std::size_t& count) {
+  PyObject* list = Get(root, vessel);
   if (!list) return true;
   std::vector<PyObject*> items, pair;
   if (!Items(list, items)) return false;
@@ -250,17 +270,17 @@ bool ReadProducts(PyObject* root, const char* vessel, std::vector<ProductAmount>
 }
 
 bool ReadCommon(PyObject* root, System& s) {
-  struct Field {
-    const char* key;
+  struct Entry {
+    const Field& key;
     double* value;
-  } fields[] = {{"V0", &s.V0}, {"Vmax", &s.Vmax}, {"PKI", &s.pKi}};
+  } fields[] = {{kV0, &s.V0}, {kVmax, &s.Vmax}, {kPKI, &s.pKi}};
   s.V0 = 10;
   s.Vmax = 10;
   s.pKi = 14;
-  for (const Field& f : fields)
-    if (PyObject* o = PyDict_GetItemString(root, f.key); o && !Number(o, *f.value)) return false;
+  for (const auto& f : fields)
+    if (PyObject* o = Get(root, f.key); o && !Number(o, *f.value)) return false;
   if (!(s.V0 > 0) || !(s.Vmax > 0) || !(s.pKi > 0)) return false;
-  if (PyObject* o = PyDict_GetItemString(root, "PHTAMPON")) {
+  if (PyObject* o = Get(root, kPHTAMPON)) {
     double ph;
     if (!Number(o, ph) || !(ph > 0 && ph < 14)) return false;
     s.buffer_pH = ph;
@@ -271,17 +291,17 @@ bool ReadCommon(PyObject* root, System& s) {
 std::optional<System> ReadSystem(PyObject* root) {
   if (!PyDict_CheckExact(root)) return std::nullopt;
   System s;
-  if (PyObject* cons = PyDict_GetItemString(root, "constituents")) {
-    if (!OnlyKeys(root, {"constituents", "complexes", "precipitates", "PCINI", "PCTIT", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"}))
+  if (PyObject* cons = Get(root, kConstituents)) {
+    if (!OnlyKeys(root, {&kConstituents, &kComplexes, &kPrecipitates, &kPCINI, &kPCTIT, &kV0, &kVmax, &kPKI, &kPHTAMPON, &kSweep}))
       return std::nullopt;
     std::vector<PyObject*> items, pka;
     if (!Items(cons, items)) return std::nullopt;
     for (PyObject* c : items) {
-      if (!PyDict_CheckExact(c) || !OnlyKeys(c, {"name", "pKa"})) return std::nullopt;
+      if (!PyDict_CheckExact(c) || !OnlyKeys(c, {&kName, &kPKa})) return std::nullopt;
       Constituent constituent;
-      PyObject* name = PyDict_GetItemString(c, "name");
+      PyObject* name = Get(c, kName);
       if (!name || !Text(name, constituent.name)) return std::nullopt;
-      if (PyObject* p = PyDict_GetItemString(c, "pKa")) {
+      if (PyObject* p = Get(c, kPKa)) {
         if (!Items(p, pka)) return std::nullopt;
         for (PyObject* x : pka) {
           double v;
@@ -291,17 +311,17 @@ std::optional<System> ReadSystem(PyObject* root) {
       }
       s.model.constituents.push_back(std::move(constituent));
     }
-    if (!ReadReactions(root, "complexes", "log_beta", s.model.complexes) ||
-        !ReadReactions(root, "precipitates", "pKs", s.model.precipitates))
+    if (!ReadReactions(root, kComplexes, kLogBeta, s.model.complexes) ||
+        !ReadReactions(root, kPrecipitates, kPKs, s.model.precipitates))
       return std::nullopt;
-    if (PyObject* t = PyDict_GetItemString(root, "PCINI"); t && !ReadTotals(t, s.model.beaker)) return std::nullopt;
-    if (PyObject* t = PyDict_GetItemString(root, "PCTIT"); t && !ReadTotals(t, s.model.burette)) return std::nullopt;
+    if (PyObject* t = Get(root, kPCINI); t && !ReadTotals(t, s.model.beaker)) return std::nullopt;
+    if (PyObject* t = Get(root, kPCTIT); t && !ReadTotals(t, s.model.burette)) return std::nullopt;
   } else {
-    if (!OnlyKeys(root, {"beaker", "burette", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"})) return std::nullopt;
+    if (!OnlyKeys(root, {&kBeaker, &kBurette, &kV0, &kVmax, &kPKI, &kPHTAMPON, &kSweep})) return std::nullopt;
     s.form = Form::Catalogue;
     std::size_t count = 0;
-    if (!ReadProducts(root, "beaker", s.products.beaker, count) ||
-        !ReadProducts(root, "burette", s.products.burette, count) || count == 0)
+    if (!ReadProducts(root, kBeaker, s.products.beaker, count) ||
+        !ReadProducts(root, kBurette, s.products.burette, count) || count == 0)
       return std::nullopt;
   }
   if (!ReadCommon(root, s)) return std::nullopt;
