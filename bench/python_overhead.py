@@ -6,7 +6,8 @@
    same System and Request made once, so the difference is what the
    package adds (reading the dict, the request, the result object).
 2. titrate_many: N systems of 248 volumes in a pool of W processes, and the
-   time 10^5 of them would take at that rate.
+   time 10^5 of them would take at that rate (N = 100000 times them all:
+   some 3 GB of results).
 
     build-python/venv/bin/python bench/python_overhead.py [N] [W]
 """
@@ -55,9 +56,10 @@ def main(n_systems=2000, workers=None):
 
     systems = [dict(COPPER_AMMONIA, PCINI={"Cu2+": 0.005 + 1e-5 * k}) for k in range(n_systems)]
     # One process: the work a system costs a core, whatever else the machine runs.
+    alone = systems[:2000]
     t0 = time.perf_counter()
-    kx.titrate_many(systems, workers=1, points=VOLUMES)
-    one = (time.perf_counter() - t0) / n_systems
+    kx.titrate_many(alone, workers=1, points=VOLUMES)
+    one = (time.perf_counter() - t0) / len(alone)
     print(f"titrate_many dans le processus : {one * 1e6:.0f} µs le système ; "
           f"10^5 systèmes sur 8 processus : {one * 1e5 / 8:.1f} s de calcul, plus les échanges")
     kx.titrate_many(systems[: 4 * workers], workers=workers, points=VOLUMES)  # pool start-up once
@@ -66,8 +68,8 @@ def main(n_systems=2000, workers=None):
     dt = time.perf_counter() - t0
     assert len(results) == n_systems
     print(f"titrate_many, {n_systems} systèmes de 248 points, {workers} processus : {dt:.2f} s "
-          f"({dt / n_systems * 1e6:.0f} µs le système) ; 10^5 systèmes : {dt / n_systems * 1e5:.0f} s "
-          f"sur {workers} cœurs, {dt / n_systems * 1e5 * workers / 8:.0f} s à ce rythme sur 8")
+          f"({dt / n_systems * 1e6:.0f} µs le système) ; 10^5 systèmes : {dt / n_systems * 1e5:.1f} s "
+          f"sur {workers} cœurs, {dt / n_systems * 1e5 * workers / 8:.1f} s à ce rythme sur 8")
     return 0
 
 
