@@ -38,40 +38,33 @@ py::array Owned(std::vector<T>&& data, std::vector<py::ssize_t> shape, const py:
 // One run's points as the sink hands them over, in columns that become the
 // result's arrays. Rows have the width of the widest point so far: values a
 // point lacks (a shorter vector than its neighbours') are NaN or false,
-// never garbage.
+// never garbage. Written in place, row by row: the sink runs once a point.
 class RunColumns {
  public:
-  void Reserve(std::size_t points) {
-    v_.reserve(points);
-    x_.reserve(points);
-    converged_.reserve(points);
-    method_.reserve(points);
-    iterations_.reserve(points);
-  }
+  explicit RunColumns(std::size_t points = 0) : rows_(std::max<std::size_t>(points, 1)) {}
 
   void Add(const Point& p) {
-    if (n_ == 0) {
-      // The first point gives the widths: then one allocation a table.
-      const std::size_t rows = v_.capacity();
-      values_.reserve(rows * p.values.size());
-      composition_.reserve(rows * p.composition.size());
-      present_.reserve(rows * p.precipitates.size());
-    }
-    v_.push_back(p.v);
-    x_.push_back(p.x);
-    converged_.push_back(p.converged);
-    method_.push_back(static_cast<std::int8_t>(p.method));
-    iterations_.push_back(p.iterations);
+    if (n_ == 0) Begin(p);
+    if (n_ == rows_) Resize(2 * rows_);
+    if (p.values.size() > curves_) Widen(values_, curves_, p.values.size(), kNaN);
+    if (p.composition.size() > species_) Widen(composition_, species_, p.composition.size(), kNaN);
+    if (p.precipitates.size() > solids_) Widen(present_, solids_, p.precipitates.size(), std::uint8_t{0});
+    const std::size_t i = n_++;
+    v_[i] = p.v;
+    x_[i] = p.x;
+    converged_[i] = p.converged;
+    method_[i] = static_cast<std::int8_t>(p.method);
+    iterations_[i] = p.iterations;
     failed_ += p.converged ? 0 : 1;
-    AddRow(values_, curves_, p.values, kNaN);
-    AddRow(composition_, species_, p.composition, kNaN);
-    AddRow(present_, solids_, p.precipitates.size(),
-           [&p](std::size_t k) { return static_cast<std::uint8_t>(p.precipitates[k]); }, std::uint8_t{0});
-    ++n_;
+    Row(values_.data() + i * curves_, curves_, p.values);
+    Row(composition_.data() + i * species_, species_, p.composition);
+    std::uint8_t* present = present_.data() + i * solids_;
+    for (std::size_t k = 0; k < solids_; ++k) present[k] = k < p.precipitates.size() && p.precipitates[k];
   }
 
   // The run as a dict of arrays, row i being point i.
   py::dict ToPython(const Run& run) && {
+    Resize(n_);
     const auto n = static_cast<py::ssize_t>(n_);
     const py::dtype f64 = py::dtype::of<double>(), flag = py::dtype::of<bool>();
     py::list names;
@@ -97,32 +90,55 @@ class RunColumns {
 
   static py::ssize_t Width(std::size_t w) { return static_cast<py::ssize_t>(w); }
 
-  void AddRow(std::vector<double>& table, std::size_t& width, const std::vector<double>& row, double fill) {
-    if (row.size() == width) {
-      table.insert(table.end(), row.begin(), row.end());
-      return;
-    }
-    AddRow(table, width, row.size(), [&row](std::size_t k) { return row[k]; }, fill);
+  // The first point gives the widths: one allocation a column for the
+  // points expected.
+  void Begin(const Point& p) {
+    curves_ = p.values.size();
+    species_ = p.composition.size();
+    solids_ = p.precipitates.size();
+    Resize(rows_);
   }
 
-  // A row of `cells` cells; a wider one than the table's widens the rows before it.
-  template <typename T, typename Get>
-  void AddRow(std::vector<T>& table, std::size_t& width, std::size_t cells, Get get, T fill) {
-    if (cells > width) {
-      std::vector<T> wider;
-      wider.reserve(std::max(v_.capacity(), n_ + 1) * cells);
-      for (std::size_t i = 0; i < n_; ++i) {
-        wider.insert(wider.end(), table.begin() + static_cast<std::ptrdiff_t>(i * width),
-                     table.begin() + static_cast<std::ptrdiff_t>((i + 1) * width));
-        wider.insert(wider.end(), cells - width, fill);
-      }
-      table = std::move(wider);
-      width = cells;
-    }
-    for (std::size_t k = 0; k < width; ++k) table.push_back(k < cells ? get(k) : fill);
+  // Room for `rows` points; fewer than now keeps the first ones, and gives
+  // back the memory when much of it would go unused (adaptive steps make
+  // fewer points than the 248 expected).
+  void Resize(std::size_t rows) {
+    const bool shrink = rows < rows_ && rows < rows_ / 2;
+    rows_ = rows;
+    Fit(v_, rows, shrink);
+    Fit(x_, rows, shrink);
+    Fit(converged_, rows, shrink);
+    Fit(method_, rows, shrink);
+    Fit(iterations_, rows, shrink);
+    Fit(values_, rows * curves_, shrink);
+    Fit(composition_, rows * species_, shrink);
+    Fit(present_, rows * solids_, shrink);
   }
 
-  std::size_t n_ = 0, curves_ = 0, solids_ = 0, species_ = 0;
+  template <typename T>
+  static void Fit(std::vector<T>& column, std::size_t size, bool shrink) {
+    column.resize(size);
+    if (shrink) column.shrink_to_fit();
+  }
+
+  static void Row(double* out, std::size_t width, const std::vector<double>& row) {
+    const std::size_t n = std::min(width, row.size());
+    std::copy_n(row.data(), n, out);
+    std::fill(out + n, out + width, kNaN);
+  }
+
+  // A point wider than the table: the rows so far take the new width.
+  template <typename T>
+  void Widen(std::vector<T>& table, std::size_t& width, std::size_t wider, T fill) {
+    std::vector<T> out(rows_ * wider, fill);
+    for (std::size_t i = 0; i < n_; ++i)
+      std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(i * width), width,
+                  out.begin() + static_cast<std::ptrdiff_t>(i * wider));
+    table = std::move(out);
+    width = wider;
+  }
+
+  std::size_t n_ = 0, rows_ = 1, curves_ = 0, solids_ = 0, species_ = 0;
   int failed_ = 0;
   std::vector<double> v_, x_, values_, composition_;
   std::vector<std::uint8_t> converged_, present_;
@@ -708,8 +724,7 @@ PYBIND11_MODULE(_core, m) {
         // Adaptive steps make at most 248 points a run.
         const std::size_t points = r.volumes.kind == Volumes::Kind::Adaptive ? 248 : r.volumes.values.size();
         // The library refuses more than 19 runs: no more columns than that made before it says so.
-        std::vector<RunColumns> columns(static_cast<std::size_t>(std::clamp(r.runs, 1, 19)));
-        for (RunColumns& c : columns) c.Reserve(points);
+        std::vector<RunColumns> columns(static_cast<std::size_t>(std::clamp(r.runs, 1, 19)), RunColumns(points));
         Result result;
         {
           py::gil_scoped_release unlocked;
