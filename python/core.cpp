@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -747,6 +748,26 @@ PYBIND11_MODULE(_core, m) {
         return runs;
       },
       py::arg("system"), py::arg("request"), py::arg("catalogue") = nullptr, py::arg("volumes") = py::none());
+
+  // For bench/python_overhead.py: the library's own time for what compute()
+  // does, on a Titrator of the thread and a sink that keeps nothing, so that
+  // the binding's and the package's shares can be told apart.
+  m.def(
+      "core_seconds",
+      [](const System& system, const Request& request, const Catalogue* catalogue,
+         py::array_t<double, py::array::c_style | py::array::forcecast> volumes, int number) {
+        System s = system;
+        Request r = request;
+        r.volumes = Volumes::List(std::vector<double>(volumes.data(), volumes.data() + volumes.size()));
+        py::gil_scoped_release unlocked;
+        thread_local Titrator titrator;
+        const PointSink sink = [](int, const Point&) {};
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k = 0; k < number; ++k) titrator.Compute(s, r, catalogue, sink);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      },
+      py::arg("system"), py::arg("request"), py::arg("catalogue"), py::arg("volumes"), py::arg("number"),
+      "Seconds that `number` computations by the library alone take (benchmarks).");
 
   m.def(
       "species",
