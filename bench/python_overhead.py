@@ -49,16 +49,20 @@ def main(n_systems=2000, workers=None):
     system, _ = _system.from_json(COPPER_AMMONIA)
     asked_for = _titrate._Asked([(2, [])], None, None, None, 1, VOLUMES.tolist(), None)
     request = _titrate._new_request(asked_for, "fixed")
-    library = min(_core.core_seconds(system, request, None, VOLUMES, 200) for _ in range(7)) / 200
+    timer = getattr(_core, "core_seconds", None)  # absent from older modules
+    library = min(timer(system, request, None, VOLUMES, 200) for _ in range(7)) / 200 if timer else None
     core = best(lambda: _core.compute(system, request, None, VOLUMES))
     full = best(lambda: kx.titrate(COPPER_AMMONIA, points=VOLUMES))
     print("Cuivre(II) par l'ammoniac, 248 volumes fixes")
-    print(f"  la bibliothèque seule    : {library * 1e6:9.1f} µs  ({library / 248 * 1e6:.2f} µs le point)")
+    if library is not None:
+        print(f"  la bibliothèque seule    : {library * 1e6:9.1f} µs  ({library / 248 * 1e6:.2f} µs le point)")
     print(f"  compute() du module seul : {core * 1e6:9.1f} µs  ({core / 248 * 1e6:.2f} µs le point)")
     print(f"  kx.titrate()             : {full * 1e6:9.1f} µs  ({full / 248 * 1e6:.2f} µs le point)")
-    print(f"  surcoût du module        : {(core - library) * 1e6:9.1f} µs l'appel (les points en tableaux)")
+    if library is not None:
+        print(f"  surcoût du module        : {(core - library) * 1e6:9.1f} µs l'appel (les points en tableaux)")
     print(f"  surcoût du paquet        : {(full - core) * 1e6:9.1f} µs l'appel (au-dessus de compute())")
-    print(f"  surcoût en tout          : {(full - library) * 1e6:9.1f} µs l'appel")
+    if library is not None:
+        print(f"  surcoût en tout          : {(full - library) * 1e6:9.1f} µs l'appel")
 
     systems = [dict(COPPER_AMMONIA, PCINI={"Cu2+": 0.005 + 1e-5 * k}) for k in range(n_systems)]
     # One process: the work a system costs a core, whatever else the machine runs.
