@@ -133,6 +133,11 @@ def _spill(columns, directory):
         return None  # no point at all: nothing to map
     path = None
     try:
+        # The results keep their pages there while they live: never take
+        # the last quarter of the folder's room, which others may need.
+        room = os.statvfs(directory)
+        if (room.f_bavail * room.f_frsize - offset) * 4 < room.f_blocks * room.f_frsize:
+            return None
         fd, path = tempfile.mkstemp(dir=directory, suffix=".kx")
         try:
             written = 0
