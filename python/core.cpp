@@ -27,6 +27,21 @@ namespace {
 
 struct ComputeErrorTag {};
 
+// A field name as a Python string, made once: a look-up hashes no
+// temporary string. Used with the GIL held only.
+class Field {
+ public:
+  explicit Field(const char* text) : text_(text) {}
+  PyObject* get() const {
+    if (!object_) object_ = PyUnicode_InternFromString(text_);  // kept for the process
+    return object_;
+  }
+
+ private:
+  const char* text_;
+  mutable PyObject* object_ = nullptr;
+};
+
 // A vector handed to numpy as the memory of an array: no copy, freed with
 // the array.
 template <typename T>
@@ -71,18 +86,24 @@ class RunColumns {
     py::list names;
     for (const Curve& c : run.curves)
       names.append(py::make_tuple(c.name, static_cast<int>(c.quantity), c.species, c.right));
+    static const Field kXName("x_name"), kCurves("curves"), kV("v"), kX("x"), kValues("values"),
+        kConverged("converged"), kMethod("method"), kIterations("iterations"), kPresent("precipitates"),
+        kComposition("composition"), kFailed("failed");
     py::dict d;
-    d["x_name"] = run.x_name;
-    d["curves"] = names;
-    d["v"] = Owned(std::move(v_), {n}, f64);
-    d["x"] = Owned(std::move(x_), {n}, f64);
-    d["values"] = Owned(std::move(values_), {n, Width(curves_)}, f64);
-    d["converged"] = Owned(std::move(converged_), {n}, flag);
-    d["method"] = Owned(std::move(method_), {n}, py::dtype::of<std::int8_t>());
-    d["iterations"] = Owned(std::move(iterations_), {n}, py::dtype::of<std::int32_t>());
-    d["precipitates"] = Owned(std::move(present_), {n, Width(solids_)}, flag);
-    d["composition"] = Owned(std::move(composition_), {n, Width(species_)}, f64);
-    d["failed"] = failed_;
+    auto put = [&d](const Field& key, py::object value) {
+      if (!key.get() || PyDict_SetItem(d.ptr(), key.get(), value.ptr()) != 0) throw py::error_already_set();
+    };
+    put(kXName, py::str(run.x_name));
+    put(kCurves, std::move(names));
+    put(kV, Owned(std::move(v_), {n}, f64));
+    put(kX, Owned(std::move(x_), {n}, f64));
+    put(kValues, Owned(std::move(values_), {n, Width(curves_)}, f64));
+    put(kConverged, Owned(std::move(converged_), {n}, flag));
+    put(kMethod, Owned(std::move(method_), {n}, py::dtype::of<std::int8_t>()));
+    put(kIterations, Owned(std::move(iterations_), {n}, py::dtype::of<std::int32_t>()));
+    put(kPresent, Owned(std::move(present_), {n, Width(solids_)}, flag));
+    put(kComposition, Owned(std::move(composition_), {n, Width(species_)}, f64));
+    put(kFailed, py::int_(failed_));
     return d;
   }
 
@@ -182,21 +203,6 @@ bool Text(PyObject* o, std::string& out) {
   out.assign(p, static_cast<std::size_t>(n));
   return true;
 }
-
-// A field name as a Python string, made once: a look-up hashes no
-// temporary string. Used with the GIL held only.
-class Field {
- public:
-  explicit Field(const char* text) : text_(text) {}
-  PyObject* get() const {
-    if (!object_) object_ = PyUnicode_InternFromString(text_);  // kept for the process
-    return object_;
-  }
-
- private:
-  const char* text_;
-  mutable PyObject* object_ = nullptr;
-};
 
 const Field kConstituents("constituents"), kComplexes("complexes"), kPrecipitates("precipitates"), kPCINI("PCINI"),
     kPCTIT("PCTIT"), kV0("V0"), kVmax("Vmax"), kPKI("PKI"), kPHTAMPON("PHTAMPON"), kSweep("sweep"), kBeaker("beaker"),
