@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,9 +47,11 @@ class Field {
 // the array.
 template <typename T>
 py::array Owned(std::vector<T>&& data, std::vector<py::ssize_t> shape, const py::dtype& type) {
-  auto* held = new std::vector<T>(std::move(data));
-  py::capsule owner(held, [](void* p) { delete static_cast<std::vector<T>*>(p); });
-  return py::array(type, std::move(shape), {}, held->data(), owner);
+  auto held = std::make_unique<std::vector<T>>(std::move(data));
+  const T* values = held->data();
+  py::capsule owner(held.get(), [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  held.release();  // the capsule's now
+  return py::array(type, std::move(shape), {}, values, owner);
 }
 
 // One run's points as the sink hands them over, in columns that become the
