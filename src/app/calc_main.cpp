@@ -2,27 +2,20 @@
 // system described in JSON (catalogue products or an explicit model).
 // Bad input ends with a message naming the field and exit code 2.
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "calc/program_system.h"
-#include "calc/sweep_csv.h"
-#include "calc/sweep_picture.h"
+#include "calc/data_files.h"
+#include "calc/picture_request.h"
+#include "calc/sweep_request.h"
 #include "calc/system_file.h"
-#include "chemistry/database.h"
-#include "frame/startup.h"
-#include "frame/state.h"
-#include "frame/textui.h"
-#include "platform/cp437.h"
-#include "platform/machine.h"
-#include "platform/system.h"
 #include "titration/number_text.h"
 #include "titration/titration.h"
 
@@ -39,6 +32,29 @@ struct InputError {
 };
 
 [[noreturn]] void Bad(const std::string& message) { throw InputError{message}; }
+
+// A damaged database ends the run as the program's start ends it: its
+// message alone on a line, exit code 2.
+struct DataError {
+  std::string message;
+};
+
+// The executable's directory, where the databases are.
+std::string program_directory;
+
+// The catalogue for the system file's products, opened from beside the
+// program when the file first needs it.
+CatalogueSource ProgramCatalogue(titration::Catalogue& catalogue) {
+  return [&catalogue](std::string& error) -> ProductLookup {
+    DataFault fault;
+    if (!OpenCatalogue(program_directory, catalogue, fault)) {
+      if (fault.damaged) throw DataError{fault.message};
+      error = fault.message;
+      return {};
+    }
+    return [&catalogue](const std::string& name) { return catalogue.HasProduct(name); };
+  };
+}
 
 int Usage() {
   std::fprintf(stderr,
@@ -72,10 +88,13 @@ bool ParseNumber(const std::string& text, double& value) {
 
 Range ParseRange(const std::string& option, const std::string& text) {
   Range r;
+  // Split at ':' as getline would (no empty last part after a final ':').
   std::vector<std::string> parts;
-  std::stringstream ss(text);
-  std::string part;
-  while (std::getline(ss, part, ':')) parts.push_back(part);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find(':', at), text.size());
+    parts.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
   if (parts.size() != 3 || !ParseNumber(parts[0], r.from) || !ParseNumber(parts[1], r.to) ||
       !ParseNumber(parts[2], r.step))
     Bad(option + " : attendu DEBUT:FIN:PAS, trois nombres (reçu \"" + text + "\")");
@@ -92,13 +111,13 @@ Range ParseRange(const std::string& option, const std::string& text) {
 }
 
 int ListCatalogue() {
-  if (std::string error; !RequireDatabases(error)) Bad(error);
-  CatalogueGrid grid;
-  BuildCatalogueGrid(grid);
-  for (int e = 1; e <= 256; ++e) {
-    const INPROD& p = grid[e];
-    if (p.CIND > 0 && p.CIND != 255) std::printf("%s\n", ToUtf8(Trimmed(p.CNOM.view())).c_str());
+  titration::Catalogue catalogue;
+  DataFault fault;
+  if (!OpenCatalogue(program_directory, catalogue, fault)) {
+    if (fault.damaged) throw DataError{fault.message};
+    Bad(fault.message);
   }
+  for (const std::string& name : catalogue.ProductNames()) std::printf("%s\n", name.c_str());
   return 0;
 }
 
@@ -160,13 +179,23 @@ void PrintRow(const titration::Point& point, int constituents) {
   char* p = line;
   auto number = [&p](double x) { p = FormatG10(p, x); };
   const std::vector<double>& c = point.composition;
-  // log10 [H+] once: the pH is its exact negation.
+  // log10 [H+] once: the pH is its exact negation, and so is its text (the
+  // sign toggled), "inf" and "0" included.
   const double log_h = c[0] > 0 ? std::log10(c[0]) : -INFINITY;
   number(point.v);
   *p++ = ',';
+  char* const ph = p;
   number(-log_h);
+  const std::size_t ph_length = static_cast<std::size_t>(p - ph);
   *p++ = ',';
-  number(log_h);
+  if (*ph == '-') {
+    std::memcpy(p, ph + 1, ph_length - 1);
+    p += ph_length - 1;
+  } else {
+    *p = '-';
+    std::memcpy(p + 1, ph, ph_length);
+    p += ph_length + 1;
+  }
   for (std::size_t i = 1; i < c.size(); ++i) {
     *p++ = ',';
     if (i <= static_cast<std::size_t>(constituents))
@@ -223,18 +252,24 @@ const titration::Point& FirstPoint(const titration::Result& result) {
   return result.runs[0].points[0];
 }
 
-// --sweep: the system in the program's tables, swept as the program sweeps.
-int Sweep(const std::string& path) {
-  std::string sweep, error, csv;
-  if (!LoadSystemFile(path, sweep, error)) Bad(error);
-  if (!ApplySweepChoice(!sweep.empty() ? sweep : R"({"y1": {"quantity": "pH"}})", sweep_request.runs, error))
+// --sweep: the library's adaptive steps, as the program's sweep takes them,
+// with the curves and the family of the "sweep" section.
+int Sweep(const titration::System& system, const titration::Catalogue& catalogue, const std::string& section) {
+  titration::Request request;
+  std::string error;
+  if (!ReadSweepRequest(!section.empty() ? section : R"({"y1": {"quantity": "pH"}})", sweep_request.runs, request,
+                        error))
     Bad(error);
-  if (!(picture_request.Any() ? SweepPictures(picture_request, csv, error) : SweepCsv(csv, error))) {
-    std::fprintf(stderr, "kemitrax-calc : %s\n", error.c_str());
+  const titration::Result result = titration::Compute(system, request, &catalogue);
+  if (!result.ok) {
+    // Refused (the system or the choice), or computed but not to the end.
+    if (!result.outline.prepared) Bad(result.error);
+    std::fprintf(stderr, "kemitrax-calc : %s\n", result.error.c_str());
     return 1;
   }
-  std::fputs(csv.c_str(), stdout);
-  const std::string failures = SweepFailures();
+  const std::string csv = SweepTable(result, sweep_request.runs);
+  std::fwrite(csv.data(), 1, csv.size(), stdout);
+  const std::string failures = SweepFailureLines(result);
   if (failures.empty()) return 0;
   std::fflush(stdout);
   for (std::size_t at = 0, end; (end = failures.find('\n', at)) != std::string::npos; at = end + 1)
@@ -243,13 +278,11 @@ int Sweep(const std::string& path) {
 }
 
 int Calculate(const std::string& path, Range vrange, Range phrange) {
-  PP = false;
-  INITIALISE();
   titration::System system;
   std::string sweep, error;
-  if (sweep_request.on) return Sweep(path);
   titration::Catalogue catalogue;
-  if (!ReadSystemFile(path, system, sweep, error, CheckedCatalogue(catalogue))) Bad(error);
+  if (!ReadSystemFile(path, system, sweep, error, ProgramCatalogue(catalogue))) Bad(error);
+  if (sweep_request.on) return Sweep(system, catalogue, sweep);
   // The volumes asked are checked before any row is written (the first
   // run's last volume is the system's); a refused system is said first.
   const bool negative = vrange.given && (vrange.from < 0 || vrange.to < 0);
@@ -290,49 +323,53 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
   };
 
   titration::Result result;
+  bool closed_form = false;  // acid-base only, no buffer: the closed form's pH steps
   if (phrange.given) {
     result = computation.At(titration::Volumes::PhList(volumes_of(phrange)), print);
   } else if (vrange.given) {
     result = computation.At(titration::Volumes::List(volumes_of(vrange)), print);
   } else {
-    // By default, from the last volume (the end of the closed form's pH
-    // steps, solved from scratch).
-    result = computation.At(titration::Volumes::List({system.Vmax}));
+    // By default 65 equal volume steps from 0 to Vmax (the first run's last
+    // volume is the system's), unless the outline, known at the first
+    // point, says the closed form applies: its pH steps are then computed
+    // below.
+    const double vmax = system.Vmax;
+    std::vector<double> volumes(65);
+    for (int k = 0; k < 65; ++k)
+      volumes[static_cast<std::size_t>(k)] = k == 64 ? vmax : static_cast<double>(k) * (vmax / 64);
+    bool seen = false;
+    result = computation.At(titration::Volumes::List(std::move(volumes)), [&](int run, const titration::Point& p) {
+      if (!seen) {
+        seen = true;
+        closed_form = computation.outline().acid_base_only && !computation.outline().buffer;
+      }
+      if (!closed_form) print(run, p);
+    });
   }
   const titration::Outline& outline = result.outline;
-  // The closed form knows neither complexes, precipitates nor buffer.
-  const bool closed_form = outline.acid_base_only && !outline.buffer;
   if (phrange.given && !outline.acid_base_only)
     Bad("--ph : le système contient des complexes ou des précipités ; utilisez --v");
   if (phrange.given && outline.buffer) Bad("--ph : le pH est imposé par PHTAMPON ; utilisez --v");
 
-  if (!vrange.given && !phrange.given) {
-    const double vmax = outline.Vmax;
-    if (closed_form) {
-      // As the sweep does it: 150 equal pH steps from the first drop to Vmax,
-      // each end solved from scratch.
-      const double dvmin = system.Vmax / 64 / 256;
-      const double end_pH = FirstPoint(result).values[0];
-      const bool end_converged = FirstPoint(result).converged;
-      const titration::Result first = computation.At(titration::Volumes::List({dvmin}));
-      const titration::Point& start = FirstPoint(first);
-      if (!end_converged || !start.converged) {
-        std::fprintf(stderr, "kemitrax-calc : pas de convergence aux volumes extrêmes ; utilisez --v\n");
-        return 1;
-      }
-      phrange.given = true;
-      phrange.from = start.values[0];
-      phrange.to = end_pH;
-      phrange.count = 151;
-      phrange.step = (phrange.to - phrange.from) / 150;
-      result = computation.At(titration::Volumes::PhList(volumes_of(phrange)), print);
-    } else {
-      // 65 equal volume steps from 0 to Vmax.
-      std::vector<double> volumes(65);
-      for (int k = 0; k < 65; ++k)
-        volumes[static_cast<std::size_t>(k)] = k == 64 ? vmax : static_cast<double>(k) * (vmax / 64);
-      result = computation.At(titration::Volumes::List(std::move(volumes)), print);
+  if (closed_form) {
+    // As the sweep does it: 150 equal pH steps from the first drop to Vmax,
+    // each end solved from scratch.
+    const double dvmin = system.Vmax / 64 / 256;
+    const titration::Result last = computation.At(titration::Volumes::List({system.Vmax}));
+    const double end_pH = FirstPoint(last).values[0];
+    const bool end_converged = FirstPoint(last).converged;
+    const titration::Result first = computation.At(titration::Volumes::List({dvmin}));
+    const titration::Point& start = FirstPoint(first);
+    if (!end_converged || !start.converged) {
+      std::fprintf(stderr, "kemitrax-calc : pas de convergence aux volumes extrêmes ; utilisez --v\n");
+      return 1;
     }
+    phrange.given = true;
+    phrange.from = start.values[0];
+    phrange.to = end_pH;
+    phrange.count = 151;
+    phrange.step = (phrange.to - phrange.from) / 150;
+    result = computation.At(titration::Volumes::PhList(volumes_of(phrange)), print);
   }
   if (!result.ok) Bad(result.error);
   if (!header) PrintHeader(result.outline);
@@ -343,6 +380,25 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
     return 0;
   }
   return failures > 0 ? 1 : 0;
+}
+
+// The pictures of a sweep are the program's own screen at the end of its
+// sweep: they are drawn by kemitrax-calc-pictures, beside this program,
+// which carries the screens this one does not. It gets the same request,
+// and the same standard streams, so its output and exit code are this run's.
+int HandOverPictures(const char* argv0, const std::string& system_path) {
+  const std::string program = ProgramDirectory(argv0) + "kemitrax-calc-pictures";
+  std::vector<std::string> args{program, system_path, "--runs", std::to_string(sweep_request.runs)};
+  if (!picture_request.svg.empty()) args.insert(args.end(), {"--svg", picture_request.svg});
+  if (!picture_request.png.empty()) args.insert(args.end(), {"--png", picture_request.png});
+  args.insert(args.end(), {"--scale", std::to_string(picture_request.scale)});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(stdout);
+  ::execv(program.c_str(), argv.data());
+  std::fprintf(stderr, "kemitrax-calc : les images demandent %s (%s)\n", program.c_str(), std::strerror(errno));
+  return kBadInput;
 }
 
 }  // namespace
@@ -382,20 +438,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
     return kBadInput;
   }
-  SetProgramPath(argv[0]);
-  int rc = RunProgram([&] {
-    try {
-      code = list ? (PP = false, INITIALISE(), ListCatalogue()) : Calculate(system_path, vrange, phrange);
-    } catch (const InputError& e) {
-      std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
-      code = kBadInput;
-    }
-  });
+  if (sweep_request.on && picture_request.Any()) return HandOverPictures(argv[0], system_path);
+  program_directory = ProgramDirectory(argv[0]);
+  try {
+    code = list ? ListCatalogue() : Calculate(system_path, vrange, phrange);
+  } catch (const InputError& e) {
+    std::fprintf(stderr, "kemitrax-calc : %s\n", e.message.c_str());
+    code = kBadInput;
+  } catch (const DataError& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", e.message.c_str());
+    code = kBadInput;
+  }
   // Rows that did not reach their file (a full disk, a closed pipe) are a
   // failed run, not a finished one.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "kemitrax-calc : la sortie n'a pas pu être écrite (%s)\n", std::strerror(errno));
-    if (rc == 0 && code != kBadInput) code = 1;
+    if (code != kBadInput) code = 1;
   }
-  return rc != 0 ? rc : code;
+  return code;
 }

@@ -103,8 +103,8 @@ bool LoadCatalogue(const titration::System& system, const CatalogueGrid& grid, s
   return true;
 }
 
-}  // namespace
-
+// The three databases are present in the program's directory; false with a
+// message naming the missing one.
 bool RequireDatabases(std::string& error) {
   for (const char* f : {"fic1.fic", "pka.fic", "pks.fic"})
     if (!FileExists(NOMPROG.str() + f)) {
@@ -114,16 +114,7 @@ bool RequireDatabases(std::string& error) {
   return true;
 }
 
-CatalogueSource CheckedCatalogue(titration::Catalogue& catalogue) {
-  return [&catalogue](std::string& error) -> ProductLookup {
-    if (!RequireDatabases(error)) return {};
-    CheckDatabases();  // a cut file is named before any product reads it
-    catalogue = titration::Catalogue::FromDirectory(NOMPROG.str(), error);
-    if (!catalogue.valid()) return {};
-    return [&catalogue](const std::string& name) { return catalogue.HasProduct(name); };
-  };
-}
-
+}  // namespace
 
 // The program's grid of the databases beside the program, for the reader's
 // lookups and then the model.

@@ -1,12 +1,11 @@
 // A calculator system file loaded into the program's own tables, for what
-// still runs on them: the sweep drawn on the graphics screen (the pictures)
-// and the program's sweep in the tests, fuzzers and benchmarks.
+// runs on them: the sweep drawn on the graphics screen (the calculator's
+// pictures) and the program's sweep in the tests, fuzzers and benchmarks.
 #pragma once
 
 #include <string>
 
 #include "calc/system_file.h"
-#include "titration/titration.h"
 
 namespace kx {
 
@@ -17,13 +16,5 @@ namespace kx {
 bool LoadSystemText(const std::string& text, const std::string& path, std::string& sweep, std::string& error);
 // The same from a file.
 bool LoadSystemFile(const std::string& path, std::string& sweep, std::string& error);
-
-// The three databases are present in the program's directory; false with a
-// message naming the missing one.
-bool RequireDatabases(std::string& error);
-// The catalogue for ReadSystemText and the library, read into `catalogue`
-// from beside the program once the three files are there and whole (a cut
-// one ends the program with its message, as at the program's start).
-CatalogueSource CheckedCatalogue(titration::Catalogue& catalogue);
 
 }  // namespace kx

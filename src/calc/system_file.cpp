@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -384,7 +382,9 @@ bool ReadSystemFile(const std::string& path, titration::System& system, std::str
     error = path + " : fichier illisible (c'est un dossier)";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
+  // stdio rather than a stream: the streams' locale set-up is a tenth of a
+  // short run's start.
+  std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     error = path + " : fichier illisible";
     return false;
@@ -395,9 +395,11 @@ bool ReadSystemFile(const std::string& path, titration::System& system, std::str
   // in at every start, for files of a few hundred bytes.
   std::string text;
   char chunk[16384];
-  while (text.size() <= kMaxSystemBytes && in.read(chunk, sizeof chunk).gcount() > 0)
-    text.append(chunk, static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) {
+  std::size_t got = 0;
+  while (text.size() <= kMaxSystemBytes && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, got);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
     error = path + " : fichier illisible";
     return false;
   }

@@ -265,44 +265,198 @@ int SideOfHalf(double a, int k, double y, std::uint64_t twice_h) {
 
 char* Slow(char* out, double x) { return std::to_chars(out, out + 32, x, std::chars_format::general, 10).ptr; }
 
-// "00" to "99".
-constexpr char kPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// The decimal exponents of the fast path: 10^(9 - e) 2^18 is a double for
+// these (10^302 2^18 is the largest such power below the largest double).
+constexpr int kFastMin = 9 - 302;
+constexpr int kFastMax = kMaxPow;
 
-// The eight decimal digits of 10^4 high + low (both below 10^4), one a
-// byte, the first in the lowest byte (the order they are stored in on this
-// little-endian machine), as values 0..9. Each step halves the lanes:
-// 4-digit lanes of 32 bits, then 2-digit lanes of 16 bits, then 1-digit
-// lanes of 8 bits. A lane's x * 10486 / 2^20 is x / 100 (x * 103 / 2^10 is
-// x / 10): its integer part is the quotient, and its fraction times the
-// divisor, truncated, the remainder, exactly for these lane ranges (every
-// one of the 10^8 inputs was checked); no lane's product reaches into its
-// neighbour's bits.
-[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint64_t high, std::uint64_t low) {
-  const std::uint64_t x = high | (low << 32);
-  const std::uint64_t t = x * 10486;
-  const std::uint64_t q = (t >> 20) & 0x0000007F0000007Full;
-  const std::uint64_t r = (((t & 0x000FFFFF000FFFFFull) * 100) >> 20) & 0x0000007F0000007Full;
-  const std::uint64_t y = q | (r << 16);
-  const std::uint64_t u = y * 103;
-  const std::uint64_t q2 = (u >> 10) & 0x000F000F000F000Full;
-  const std::uint64_t r2 = (((u & 0x03FF03FF03FF03FFull) * 10) >> 10) & 0x000F000F000F000Full;
-  return q2 | (r2 << 8);
-}
-
-// "e+05", "e-123": the exponent part of each decimal exponent of the fast
-// range, its length in the last byte.
-struct ExponentText {
-  char text[8];
+// For e0 = kFastMin .. kFastMax - 1, the least double at or above
+// 9.9999999995 10^e0, where the ten digits at e0 round up to 10^10 and the
+// number is written with the exponent e0 + 1 (a tie rounds to that even
+// 10^10 too). Computed with exact rational arithmetic; the tests write the
+// doubles around each of these places and compare them with to_chars.
+constexpr double kCarryAt[] = {
+    0x1.feef63f90fc0dp-971, 0x1.3f559e7ba9d88p-967, 0x1.8f2b061a944eap-964, 0x1.f2f5c7a139624p-961,
+    0x1.37d99cc4c3dd7p-957, 0x1.85d003f5f4d4dp-954, 0x1.e74404f3720a0p-951, 0x1.308a831827464p-947,
+    0x1.7cad23de3117dp-944, 0x1.dbd86cd5bd5dcp-941, 0x1.29674405965aap-937, 0x1.73c11506fbf14p-934,
+    0x1.d0b15a48baed9p-931, 0x1.226ed86d74d48p-927, 0x1.6b0a8e88d2099p-924, 0x1.c5cd322b068c0p-921,
+    0x1.1ba03f5ae4178p-917, 0x1.62884f319d1d6p-914, 0x1.bb2a62fe0464bp-911, 0x1.14fa7ddec2befp-907,
+    0x1.5a391d56736ebp-904, 0x1.b0c764ac104a5p-901, 0x1.0e7c9eeb8a2e8p-897, 0x1.521bc6a66cba1p-894,
+    0x1.a6a2b85007e8ap-891, 0x1.0825b33204f16p-887, 0x1.4a2f1ffe862dcp-884, 0x1.9cbae7fe27b92p-881,
+    0x1.01f4d0fed8d3cp-877, 0x1.4272053e8f08ap-874, 0x1.930e868e32cadp-871, 0x1.f7d22831bf7d8p-868,
+    0x1.3ae3591f17ae7p-864, 0x1.899c2f66dd9a1p-861, 0x1.ec033b4095009p-858, 0x1.338205085d206p-854,
+    0x1.8062864a74687p-851, 0x1.e07b27dd11829p-848, 0x1.2c4cf8ea2af1ap-844, 0x1.77603724b5ae0p-841,
+    0x1.d53844ede3198p-838, 0x1.25432b14adeffp-834, 0x1.6e93f5d9d96bfp-831, 0x1.ca38f3504fc6ep-828,
+    0x1.1e63981231dc5p-824, 0x1.65fc7e16be536p-821, 0x1.bf7b9d9c6de84p-818, 0x1.17ad4281c4b13p-814,
+    0x1.5d98932235dd7p-811, 0x1.b4feb7eac354dp-808, 0x1.111f32f2ba150p-804, 0x1.5566ffaf689a4p-801,
+    0x1.aac0bf9b42c0dp-798, 0x1.0ab877c109b88p-794, 0x1.4d6695b14c26ap-791, 0x1.a0c03b1d9f305p-788,
+    0x1.047824f2837e3p-784, 0x1.45962e2f245dcp-781, 0x1.96fbb9baed753p-778, 0x1.fcbaa829a8d27p-775,
+    0x1.3df4a91a09839p-771, 0x1.8d71d3608be47p-768, 0x1.f0ce4838aedd8p-765, 0x1.3680ed236d4a7p-761,
+    0x1.8421286c489d1p-758, 0x1.e52972875ac45p-755, 0x1.2f39e79498babp-751, 0x1.7b086179bee96p-748,
+    0x1.d9ca79d82ea3bp-745, 0x1.281e8c271d265p-741, 0x1.72262f30e46ffp-738, 0x1.ceafbafd1d8bep-735,
+    0x1.212dd4de32777p-731, 0x1.69794a15bf155p-728, 0x1.c3d79c9b2edaap-725, 0x1.1a66c1e0fd48ap-721,
+    0x1.610072593c9adp-718, 0x1.b9408eef8bc18p-715, 0x1.13c85955b758fp-711, 0x1.58ba6fab252f3p-708,
+    0x1.aee90b95ee7afp-705, 0x1.0d51a73db50cep-701, 0x1.50a6110d22501p-698, 0x1.a4cf95506ae41p-695,
+    0x1.0701bd5242ce9p-691, 0x1.48c22ca6d3823p-688, 0x1.9af2b7d08862cp-685, 0x1.00d7b2e2553dbp-681,
+    0x1.410d9f9aea8d2p-678, 0x1.91510781a5306p-675, 0x1.f5a549620e7c8p-672, 0x1.39874ddd490ddp-668,
+    0x1.87e921549b514p-665, 0x1.e9e369a9c2259p-662, 0x1.322e220a19578p-658, 0x1.7eb9aa8c9fad6p-655,
+    0x1.de68152fc798bp-652, 0x1.2b010d3ddcbf7p-648, 0x1.75c1508d53ef5p-645, 0x1.d331a4b0a8eb2p-642,
+    0x1.23ff06ee6992fp-638, 0x1.6cfec8aa03f7bp-635, 0x1.c83e7ad484f5ap-632, 0x1.1d270cc4d3198p-628,
+    0x1.6470cff607dfep-625, 0x1.bd8d03f389d7ep-622, 0x1.167822783626fp-618, 0x1.5c162b1643b0ap-615,
+    0x1.b31bb5dbd49cdp-612, 0x1.0ff151a964e20p-608, 0x1.53eda613be1a8p-605, 0x1.a8e90f98ada12p-602,
+    0x1.0991a9bf6c84bp-598, 0x1.4bf6142f47a5ep-595, 0x1.9ef3993b198f6p-592, 0x1.03583fc4eff9ap-588,
+    0x1.442e4fb62bf80p-585, 0x1.9539e3a3b6f60p-582, 0x1.fa885c8ca4b38p-579, 0x1.3c9539d7e6f03p-575,
+    0x1.8bba884de0ac4p-572, 0x1.eea92a6158d74p-569, 0x1.3529ba7cd7869p-565, 0x1.8274291c0d683p-562,
+    0x1.e311336310c24p-559, 0x1.2deac01dea796p-555, 0x1.796570256517cp-552, 0x1.d7becc2ebe5dbp-549,
+    0x1.26d73f9d36fa9p-545, 0x1.708d0f8484b93p-542, 0x1.ccb05365a5e78p-539, 0x1.1fee341f87b0bp-535,
+    0x1.67e9c127699cep-532, 0x1.c1e4317144041p-529, 0x1.192e9ee6ca829p-525, 0x1.5f7a46a07d233p-522,
+    0x1.b758d8489c6bfp-519, 0x1.1297872d61c38p-515, 0x1.573d68f8ba346p-512, 0x1.ad0cc336e8c17p-509,
+    0x1.0c27fa025178fp-505, 0x1.4f31f882e5d72p-502, 0x1.a2fe76a39f4cep-499, 0x1.05df0a2643901p-495,
+    0x1.4756ccafd4741p-492, 0x1.992c7fdbc9912p-489, 0x1.ff779fd2bbf56p-486, 0x1.3faac3e3b5796p-482,
+    0x1.8f9574dca2d7bp-479, 0x1.f37ad213cb8dap-476, 0x1.382cc34c5f388p-472, 0x1.8637f41f7706ap-469,
+    0x1.e7c5f12754c85p-466, 0x1.30dbb6b894fd3p-462, 0x1.7d12a466ba3c8p-459, 0x1.dc574d8068cbap-456,
+    0x1.29b69070417f4p-452, 0x1.7424348c51df1p-449, 0x1.d12d41af6656dp-446, 0x1.22bc490d9ff65p-442,
+    0x1.6b6b5b5107f3ep-439, 0x1.c646322549f0dp-436, 0x1.1bebdf574e368p-432, 0x1.62e6d72d21c42p-429,
+    0x1.bba08cf86a353p-426, 0x1.1544581b42614p-422, 0x1.5a956e2212f99p-419, 0x1.b13ac9aa97b7fp-416,
+    0x1.0ec4be0a9ed2fp-412, 0x1.5275ed8d4687bp-409, 0x1.a71368f09829ap-406, 0x1.086c21965f1a0p-402,
+    0x1.4a8729fbf6e08p-399, 0x1.9d28f47af498ap-396, 0x1.023998ccd8df6p-392, 0x1.42c7ff000f174p-389,
+    0x1.9379fec012dd1p-386, 0x1.f8587e7017945p-383, 0x1.3b374f060ebcbp-379, 0x1.8a0522c7926bep-376,
+    0x1.ec866b797706dp-373, 0x1.33d4032bea644p-369, 0x1.80c903f6e4fd5p-366, 0x1.e0fb44f49e3cbp-363,
+    0x1.2c9d0b18e2e5fp-359, 0x1.77c44ddf1b9f7p-356, 0x1.d5b56156e2874p-353, 0x1.25915cd64d949p-349,
+    0x1.6ef5b40be0f9bp-346, 0x1.cab3210ed9381p-343, 0x1.1eaff4a947c31p-339, 0x1.665bf1d399b3dp-336,
+    0x1.bff2ee488020cp-333, 0x1.17f7d4ed50148p-329, 0x1.5df5ca28a419ap-326, 0x1.b5733cb2cd200p-323,
+    0x1.116805efc0340p-319, 0x1.55c2076bb0410p-316, 0x1.ab3289469c514p-313, 0x1.0aff95cc21b2dp-309,
+    0x1.4dbf7b3f2a1f8p-306, 0x1.a12f5a0ef4a76p-303, 0x1.04bd984958e8ap-299, 0x1.45ecfe5baf22cp-296,
+    0x1.97683df29aeb7p-293, 0x1.fd424d6f41a64p-290, 0x1.3e4970658907fp-286, 0x1.8ddbcc7eeb49fp-283,
+    0x1.f152bf9ea61c6p-280, 0x1.36d3b7c327d1cp-276, 0x1.8488a5b3f1c63p-273, 0x1.e5aacf20ee37bp-270,
+    0x1.2f8ac17494e2dp-266, 0x1.7b6d71d1ba1b9p-263, 0x1.da48ce4628a27p-260, 0x1.286d80ebd9658p-256,
+    0x1.7288e126cfbeep-253, 0x1.cf2b197083aeap-250, 0x1.217aefe6524d2p-246, 0x1.69d9abdfe6e07p-243,
+    0x1.c45016d7e0988p-240, 0x1.1ab20e46ec5f5p-236, 0x1.615e91d8a7773p-233, 0x1.b9b6364ed154fp-230,
+    0x1.1411e1f142d52p-226, 0x1.59165a6d938a6p-223, 0x1.af5bf108f86cfp-220, 0x1.0d9976a59b442p-216,
+    0x1.50ffd44f02152p-213, 0x1.a53fc962c29a6p-210, 0x1.0747ddddb9a08p-206, 0x1.4919d5552808ap-203,
+    0x1.9b604aaa720acp-200, 0x1.011c2eaa8746cp-196, 0x1.41633a5529187p-193, 0x1.91bc08ea735e8p-190,
+    0x1.f62b0b2510362p-187, 0x1.39dae6f72a21ep-183, 0x1.8851a0b4f4aa5p-180, 0x1.ea6608e231d4ep-177,
+    0x1.327fc58d5f251p-173, 0x1.7f1fb6f0b6ee5p-170, 0x1.dee7a4ace4a9ep-167, 0x1.2b50c6ec0eea3p-163,
+    0x1.7624f8a712a4cp-160, 0x1.d3ae36d0d74dfp-157, 0x1.244ce2428690bp-153, 0x1.6d601ad32834ep-150,
+    0x1.c8b82187f2421p-147, 0x1.1d7314f4f7695p-143, 0x1.64cfda323543ap-140, 0x1.be03d0bec2949p-137,
+    0x1.16c26277399cep-133, 0x1.5c72fb1508041p-130, 0x1.b38fb9da4a051p-127, 0x1.1039d4286e433p-123,
+    0x1.5448493289d3fp-120, 0x1.a95a5b7f2c48fp-117, 0x1.09d8792f7badap-113, 0x1.4c4e977b5a990p-110,
+    0x1.9f623d5a313f4p-107, 0x1.039d66585ec78p-103, 0x1.4484bfee76796p-100, 0x1.95a5efea1417cp-97,
+    0x1.fb0f6be4991dbp-94, 0x1.3ce9a36edfb29p-90, 0x1.8c240c4a979f3p-87, 0x1.ef2d0f5d3d870p-84,
+    0x1.357c299a46746p-80, 0x1.82db3400d8117p-77, 0x1.e39201010e15dp-74, 0x1.2e3b40a0a8cdap-70,
+    0x1.79ca10c8d3011p-67, 0x1.d83c94fb07c15p-64, 0x1.2725dd1ce4d8dp-60, 0x1.70ef54641e0f0p-57,
+    0x1.cd2b297d2592cp-54, 0x1.203af9ee377bcp-50, 0x1.6849b869c55abp-47, 0x1.c25c268436b15p-44,
+    0x1.19799812a22eep-40, 0x1.5fd7fe174aba9p-37, 0x1.b7cdfd9d1d693p-34, 0x1.12e0be823261cp-30,
+    0x1.5798ee22befa3p-27, 0x1.ad7f29ab6eb8cp-24, 0x1.0c6f7a0b25337p-20, 0x1.4f8b588dee805p-17,
+    0x1.a36e2eb16a206p-14, 0x1.0624dd2ee2544p-10, 0x1.47ae147a9ae95p-7, 0x1.9999999941a3ap-4,
+    0x1.ffffffff920c9p-1, 0x1.3fffffffbb47ep+3, 0x1.8fffffffaa19dp+6, 0x1.f3ffffff94a04p+9,
+    0x1.387fffffbce43p+13, 0x1.869fffffac1d3p+16, 0x1.e847ffff97248p+19, 0x1.312cffffbe76dp+23,
+    0x1.7d783fffae148p+26, 0x1.dcd64fff9999ap+29, 0x1.2a05f1ffc0000p+33, 0x1.74876e7fb0000p+36,
+    0x1.d1a94a1f9c000p+39, 0x1.2309ce53c1800p+43, 0x1.6bcc41e8b1e00p+46, 0x1.c6bf5262de580p+49,
+    0x1.1c37937dcaf70p+53, 0x1.6345785d3db4cp+56, 0x1.bc16d6748d21fp+59, 0x1.158e4608d8354p+63,
+    0x1.5af1d78b0e429p+66, 0x1.b1ae4d6dd1d33p+69, 0x1.0f0cf064a3240p+73, 0x1.52d02c7dcbed0p+76,
+    0x1.a784379d3ee84p+79, 0x1.08b2a2c247512p+83, 0x1.4adf4b72d9257p+86, 0x1.9d971e4f8f6edp+89,
+    0x1.027e72f1b9a54p+93, 0x1.431e0fae280e9p+96, 0x1.93e59399b2123p+99, 0x1.f8def8801e96cp+102,
+    0x1.3b8b5b50131e3p+106, 0x1.8a6e322417e5cp+109, 0x1.ed09bead1ddf3p+112, 0x1.3426172c32ab8p+116,
+    0x1.812f9cf73f566p+119, 0x1.e17b84350f2bfp+122, 0x1.2ced32a1297b8p+126, 0x1.78287f4973da6p+129,
+    0x1.d6329f1bd0d0fp+132, 0x1.25dfa3716282ap+136, 0x1.6f578c4dbb234p+139, 0x1.cb2d6f6129ec1p+142,
+    0x1.1efc659cba339p+146, 0x1.66bb7f03e8c07p+149, 0x1.c06a5ec4e2f08p+152, 0x1.18427b3b0dd65p+156,
+    0x1.5e531a09d14bep+159, 0x1.b5e7e08c459eep+162, 0x1.11b0ec57ab835p+166, 0x1.561d276d96642p+169,
+    0x1.aba47148fbfd2p+172, 0x1.0b46c6cd9d7e4p+176, 0x1.4e18788104ddcp+179, 0x1.a19e96a146153p+182,
+    0x1.05031e24cbcd4p+186, 0x1.4643e5adfec09p+189, 0x1.97d4df197e70bp+192, 0x1.fdca16dfde0cep+195,
+    0x1.3e9e4e4beac81p+199, 0x1.8e45e1dee57a1p+202, 0x1.f1d75a569ed89p+205, 0x1.3726987623476p+209,
+    0x1.84f03e93ac193p+212, 0x1.e62c4e38971f8p+215, 0x1.2fdbb0e35e73bp+219, 0x1.7bd29d1c3610ap+222,
+    0x1.dac744634394cp+225, 0x1.28bc8abe0a3d0p+229, 0x1.72ebad6d8ccc4p+232, 0x1.cfa698c8efff5p+235,
+    0x1.21c81f7d95ff9p+239, 0x1.6a3a275cfb7f7p+242, 0x1.c4c8b1343a5f5p+245, 0x1.1afd6ec0a47b9p+249,
+    0x1.61bcca70cd9a7p+252, 0x1.ba2bfd0d01011p+255, 0x1.145b7e2820a0bp+259, 0x1.59725db228c8ep+262,
+    0x1.afcef51eb2fb1p+265, 0x1.0de159332fdcfp+269, 0x1.5159af7ffbd42p+272, 0x1.a5b01b5ffac93p+275,
+    0x1.078e111bfcbdcp+279, 0x1.49719562fbed3p+282, 0x1.9bcdfabbbae87p+285, 0x1.0160bcb554d15p+289,
+    0x1.41b8ebe2aa05ap+292, 0x1.922726db54870p+295, 0x1.f6b0f09229a8cp+298, 0x1.3a2e965b5a098p+302,
+    0x1.88ba3bf2308bdp+305, 0x1.eae8caeebcaedp+308, 0x1.32d17ed535ed4p+312, 0x1.7f85de8a83689p+315,
+    0x1.df67562d2442bp+318, 0x1.2ba095dc36a9bp+322, 0x1.7688bb5344542p+325, 0x1.d42aea2815692p+328,
+    0x1.249ad2590d61cp+332, 0x1.6dc186ef50ba2p+335, 0x1.c931e8ab24e8bp+338, 0x1.1dbf316af7117p+342,
+    0x1.652efdc5b4d5dp+345, 0x1.be7abd37220b4p+348, 0x1.170cb64275470p+352, 0x1.5ccfe3d31298cp+355,
+    0x1.b403dcc7d73efp+358, 0x1.108269fce6876p+362, 0x1.54a3047c20293p+365, 0x1.a9cbc59b28338p+368,
+    0x1.0a1f5b80f9203p+372, 0x1.4ca7326137684p+375, 0x1.9fd0fef985424p+378, 0x1.03e29f5bf3497p+382,
+    0x1.44db4732f01bdp+385, 0x1.961218ffac22cp+388, 0x1.fb969f3f972b6p+391, 0x1.3d3e2387be7b2p+395,
+    0x1.8c8dac69ae19fp+398, 0x1.efb1178419a06p+401, 0x1.35ceaeb290044p+405, 0x1.83425a5f34055p+408,
+    0x1.e412f0f70106ap+411, 0x1.2e8bd69a60a42p+415, 0x1.7a2ecc40f8cd3p+418, 0x1.d8ba7f5137007p+421,
+    0x1.27748f92c2605p+425, 0x1.7151b37772f86p+428, 0x1.cda620554fb67p+431, 0x1.2087d43551d21p+435,
+    0x1.68a9c942a6469p+438, 0x1.c2d43b934fd83p+441, 0x1.19c4a53c11e72p+445, 0x1.6035ce8b1660ep+448,
+    0x1.b843422ddbf92p+451, 0x1.132a095ca97bbp+455, 0x1.57f48bb3d3daap+458, 0x1.adf1aea0c8d14p+461,
+    0x1.0cb70d247d82dp+465, 0x1.4fe4d06d9ce38p+468, 0x1.a3de0489041c6p+471, 0x1.066ac2d5a291cp+475,
+    0x1.4805738b0b363p+478, 0x1.9a06d06dce03bp+481, 0x1.00444244a0c25p+485, 0x1.405552d5c8f2ep+488,
+    0x1.906aa78b3b2fap+491, 0x1.f485516e09fb8p+494, 0x1.38d352e4c63d3p+498, 0x1.8708279df7cc8p+501,
+    0x1.e8ca318575bfap+504, 0x1.317e5ef36997cp+508, 0x1.7dddf6b043fdbp+511, 0x1.dd55745c54fd2p+514,
+    0x1.2a5568b9b51e4p+518, 0x1.74eac2e82265cp+521, 0x1.d22573a22aff3p+524, 0x1.235768455adf8p+528,
+    0x1.6c2d4256b1976p+531, 0x1.c73892ec5dfd4p+534, 0x1.1c835bd3babe4p+538, 0x1.63a432c8a96ddp+541,
+    0x1.bc8d3f7ad3c95p+544, 0x1.15d847acc45ddp+548, 0x1.5b4e5997f5754p+551, 0x1.b221effdf2d29p+554,
+    0x1.0f5535feb7c3ap+558, 0x1.532a837e65b48p+561, 0x1.a7f5245dff21ap+564, 0x1.08f936babf751p+568,
+    0x1.4b3784696f525p+571, 0x1.9e056583cb26ep+574, 0x1.02c35f725ef85p+578, 0x1.4374374ef6b66p+581,
+    0x1.94514522b463fp+584, 0x1.f965966b617cfp+587, 0x1.3bdf7e031cee1p+591, 0x1.8ad75d83e429ap+594,
+    0x1.ed8d34e4dd340p+597, 0x1.3478410f0a408p+601, 0x1.81965152ccd0ap+604, 0x1.e1fbe5a78004cp+607,
+    0x1.2d3d6f88b0030p+611, 0x1.788ccb6adc03cp+614, 0x1.d6affe459304bp+617, 0x1.262dfeeb7be2fp+621,
+    0x1.6fb97ea65adbap+624, 0x1.cba7de4ff1929p+627, 0x1.1f48eaf1f6fbap+631, 0x1.671b25ae74ba8p+634,
+    0x1.c0e1ef1a11e92p+637, 0x1.188d35704b31bp+641, 0x1.5eb082cc5dfe2p+644, 0x1.b65ca37f757dap+647,
+    0x1.11f9e62fa96e9p+651, 0x1.56785fbb93ca3p+654, 0x1.ac1677aa78bcbp+657, 0x1.0b8e0aca8b75fp+661,
+    0x1.4e718d7d2e537p+664, 0x1.a20df0dc79e85p+667, 0x1.0548b689cc313p+671, 0x1.469ae42c3f3d8p+674,
+    0x1.98419d374f0cep+677, 0x1.fe52048522d01p+680, 0x1.3ef342d335c21p+684, 0x1.8eb0138803329p+687,
+    0x1.f25c186a03ff3p+690, 0x1.37798f42427f8p+694, 0x1.8557f312d31f6p+697, 0x1.e6adefd787e73p+700,
+    0x1.302cb5e6b4f08p+704, 0x1.7c37e360622cap+707, 0x1.db45dc387ab7cp+710, 0x1.290ba9a34cb2ep+714,
+    0x1.734e940c1fdf9p+717, 0x1.d022390f27d78p+720, 0x1.221563a978e6bp+724, 0x1.6a9abc93d7205p+727,
+    0x1.c5416bb8cce87p+730, 0x1.1b48e35380114p+734, 0x1.621b1c2860159p+737, 0x1.baa1e332781b0p+740,
+    0x1.14a52dff8b10ep+744, 0x1.59ce797f6dd51p+747, 0x1.b04217df494a5p+750, 0x1.0e294eeb8dce8p+754,
+    0x1.51b3a2a671421p+757, 0x1.a6208b500d92ap+760, 0x1.07d45712087bap+764, 0x1.49c96cd68a9a9p+767,
+    0x1.9c3bc80c2d413p+770, 0x1.01a55d079c48cp+774, 0x1.420eb449835afp+777, 0x1.9292615be431ap+780,
+    0x1.f736f9b2dd3e1p+783, 0x1.3a825c0fca46dp+787, 0x1.8922f313bcd88p+790, 0x1.eb6bafd8ac0e9p+793,
+    0x1.33234de76b892p+797, 0x1.7fec2161466b6p+800, 0x1.dfe729b998064p+803, 0x1.2bf07a13ff03fp+807,
+    0x1.76ec9898fec4ep+810, 0x1.d4a7bebf3e762p+813, 0x1.24e8d7378709dp+817, 0x1.6e230d0568cc4p+820,
+    0x1.c9abd046c2ff5p+823, 0x1.1e0b622c39dfap+827, 0x1.658e3ab748578p+830, 0x1.bef1c9651a6d6p+833,
+    0x1.17571ddf30846p+837, 0x1.5d2ce556fca57p+840, 0x1.b4781eacbbcedp+843, 0x1.10cb132bf5614p+847,
+    0x1.54fdd7f6f2b99p+850, 0x1.aa3d4df4af67fp+853, 0x1.0a6650b8eda10p+857, 0x1.4cffe4e729093p+860,
+    0x1.a03fde20f34b8p+863, 0x1.0427ead4980f3p+867, 0x1.4531e589be130p+870, 0x1.967e5eec2d97cp+873,
+    0x1.fc1df6a738fdbp+876, 0x1.3d92ba28839e9p+880, 0x1.8cf768b2a4863p+883, 0x1.f03542df4da7cp+886,
+    0x1.362149cb9088dp+890, 0x1.83a99c3e74ab1p+893, 0x1.e494034e11d5dp+896, 0x1.2edc8210cb25ap+900,
+    0x1.7a93a294fdef0p+903, 0x1.d9388b3a3d6acp+906, 0x1.27c357046662cp+910, 0x1.71b42cc57ffb7p+913,
+    0x1.ce2137f6dffa4p+916, 0x1.20d4c2fa4bfc7p+920, 0x1.6909f3b8defb9p+923, 0x1.c34c70a716ba7p+926,
+    0x1.1a0fc6686e348p+930, 0x1.6093b80289c1ap+933, 0x1.b8b8a6032c321p+936, 0x1.137367c1fb9f5p+940,
+    0x1.585041b27a872p+943, 0x1.ae64521f1928ep+946, 0x1.0cfeb3536fb99p+950, 0x1.503e60284ba7fp+953,
+    0x1.a44df8325e91fp+956, 0x1.06b0bb1f7b1b3p+960, 0x1.485ce9e759e20p+963, 0x1.9a742461305a8p+966,
+    0x1.008896bcbe389p+970, 0x1.40aabc6bedc6bp+973, 0x1.90d56b86e9386p+976, 0x1.f50ac668a3867p+979,
+    0x1.3926bc0166341p+983, 0x1.87706b01bfc11p+986, 0x1.e94c85c22fb15p+989, 0x1.31cfd3995dcedp+993,
+    0x1.7e43c87fb5428p+996, 0x1.ddd4ba9fa2932p+999, 0x1.2aa4f4a3c59c0p+1003, 0x1.754e31ccb7030p+1006,
+    0x1.d2a1be3fe4c3bp+1009, 0x1.23a516e7eefa5p+1013, 0x1.6c8e5ca1eab8ep+1016, 0x1.c7b1f3ca65672p+1019,
+    0x1.1ccf385e7f607p+1023,
 };
-constexpr auto kExponents = [] {
-  struct Table {
-    ExponentText e[kMaxPow - kMinPow + 1];
-  } t{};
+static_assert(sizeof kCarryAt / sizeof kCarryAt[0] == kFastMax - kFastMin);
+
+// The tables of the fast path and the digit writer, one object so that one
+// base address serves them all.
+struct Tables {
+  // By decimal exponent e from kMinPow: 10^(9 - e) 2^18 (the table power,
+  // scaled exactly; a times it is the ten-digit value with 18 bits of
+  // fraction; zero below kFastMin), and the exponent's text ("e+05",
+  // "e-123", none for e = 0), its length in the last byte.
+  double scaled[kMaxPow - kMinPow + 1];
+  char exponents[kMaxPow - kMinPow + 1][8];
+  double carry_at[kFastMax - kFastMin];
+  // "0000" to "9999", four characters an entry, the first in the lowest
+  // byte (the order they are stored in on this little-endian machine): two
+  // loads give eight digits with less latency than computing them.
+  std::uint32_t quads[10000];
+  // "1.0" to "9.9": the first two digits around the point, one 4-byte
+  // store (the fourth byte is overwritten by the digits after them).
+  char dotted_pairs[100][4];
+  // "00" to "99".
+  char pairs[100][2];
+};
+constexpr Tables kTables = [] {
+  Tables t{};
+  for (int i = 0; i < kFastMax - kFastMin; ++i) t.carry_at[i] = kCarryAt[i];
   for (int k = kMinPow; k <= kMaxPow; ++k) {
-    char* c = t.e[k - kMinPow].text;
+    if (k >= kFastMin) t.scaled[k - kMinPow] = kPow10[9 - k - kMinPow] * 0x1p18;
+    if (k == 0) continue;
+    char* c = t.exponents[k - kMinPow];
     const int ak = k < 0 ? -k : k;
     int n = 0;
     c[n++] = 'e';
@@ -311,6 +465,13 @@ constexpr auto kExponents = [] {
     c[n++] = static_cast<char>('0' + ak / 10 % 10);
     c[n++] = static_cast<char>('0' + ak % 10);
     c[7] = static_cast<char>(n);
+  }
+  for (std::uint32_t i = 0; i < 10000; ++i)
+    t.quads[i] = (i / 1000 + '0') | (i / 100 % 10 + '0') << 8 | (i / 10 % 10 + '0') << 16 | (i % 10 + '0') << 24;
+  for (int i = 0; i < 100; ++i) {
+    t.pairs[i][0] = t.dotted_pairs[i][0] = static_cast<char>('0' + i / 10);
+    t.pairs[i][1] = t.dotted_pairs[i][2] = static_cast<char>('0' + i % 10);
+    t.dotted_pairs[i][1] = '.';
   }
   return t;
 }();
@@ -321,64 +482,75 @@ constexpr auto kExponents = [] {
 // a margin of 4.5 times that. Nearer, SideOfHalf decides.
 constexpr double kMargin = 1e-5;
 
-// Writes the ten digits of n (10^9 <= n < 10^10) with the decimal exponent
-// e as %.10g does, at p; returns the end. Whole 2-, 4- and 8-byte stores,
-// the unwanted tail overwritten or left past the end: at most 20 characters
-// are written.
-[[gnu::always_inline]] inline char* WriteDigits(char* p, std::uint64_t n, int e) {
-  // The ten digits: two from n / 10^8 (10..99), eight from the two groups
-  // of four below (from n / 10^4 and n / 10^8, side by side rather than one
-  // division after the other).
-  const std::uint64_t hi = n / 100000000, fours = n / 10000;
-  const std::uint64_t lo = EightDigits(fours - hi * 10000, n - fours * 10000);
-  std::uint16_t pair;
-  std::memcpy(&pair, &kPairs[2 * hi], 2);
-  // Digits 2..9, the third digit in the lowest byte.
-  const std::uint64_t text = lo + 0x3030303030303030ull;
-  // The last significant digit (%g drops trailing zeros): a zero digit is
-  // a zero byte of lo.
-  int last;
-  if (lo != 0)
-    last = 2 + ((63 - std::countl_zero(lo)) >> 3);
-  else
-    last = (pair >> 8) != '0' ? 1 : 0;
-  if (e < 0 && e >= -4) {
-    // "0." and -e - 1 zeros before the digits.
-    std::memcpy(p, "0.000000", 8);
-    std::memcpy(p + 1 - e, &pair, 2);
-    std::memcpy(p + 3 - e, &text, 8);
-    return p + 2 - e + last;
-  }
-  const bool fixed = e >= 0 && e < 10;
-  if (fixed && e > 0) {
-    // Units in the eight: the point goes among them. e == 9 leaves no
+// Writes the ten digits, hi the first two (10..99) and text the eight
+// others as characters, with the decimal exponent e as %.10g does, at p;
+// returns the end. last is the index of the last digit that is not zero
+// (%g drops trailing zeros), at least 2 unless kFew. Whole 2-, 4- and
+// 8-byte stores, the unwanted tail overwritten or left past the end: at
+// most 20 characters are written.
+template <bool kFew>
+[[gnu::always_inline]] inline char* Layout(char* p, std::uint64_t hi, std::uint64_t text, std::ptrdiff_t last,
+                                           std::ptrdiff_t e) {
+  if (static_cast<std::size_t>(e - 1) < 9) {
+    // Units among the eight: the point goes among them. e == 9 leaves no
     // digit after it (the shift then is only kept in range).
-    std::memcpy(p, &pair, 2);
+    std::memcpy(p, kTables.pairs[hi], 2);
     std::memcpy(p + 2, &text, 8);
     p[e + 1] = '.';
     const std::uint64_t rest = text >> ((8 * (e - 1)) & 63);
     std::memcpy(p + e + 2, &rest, 8);
     return p + (last > e ? last + 2 : e + 1);
   }
-  // One digit before the point: the exponent form, or e == 0.
-  const std::uint32_t first =
-      static_cast<std::uint32_t>(pair & 0xFF) | ('.' << 8) | (static_cast<std::uint32_t>(pair >> 8) << 16);
-  std::memcpy(p, &first, 4);
+  if (static_cast<std::size_t>(e + 4) < 4) {
+    // "0." and -e - 1 zeros before the digits.
+    std::memcpy(p, "0.000000", 8);
+    std::memcpy(p + 1 - e, kTables.pairs[hi], 2);
+    std::memcpy(p + 3 - e, &text, 8);
+    return p + 2 - e + last;
+  }
+  // One digit before the point and the exponent (none for e == 0).
+  std::memcpy(p, kTables.dotted_pairs[hi], 4);
   std::memcpy(p + 3, &text, 8);
-  p += last > 0 ? last + 2 : 1;
-  if (fixed) return p;
-  const ExponentText& t = kExponents.e[e - kMinPow];
-  std::memcpy(p, t.text, 8);
-  return p + t.text[7];
+  p += !kFew || last > 0 ? last + 2 : 1;
+  const char* exponent = kTables.exponents[e - kMinPow];
+  std::memcpy(p, exponent, 8);
+  return p + exponent[7];
+}
+
+// The numbers of one or two significant digits, apart: the common path
+// then knows there is a point after the first digit.
+[[gnu::noinline]] char* LayoutFew(char* p, std::uint64_t hi, std::ptrdiff_t e) {
+  return Layout<true>(p, hi, 0x3030303030303030ull, kTables.pairs[hi][1] != '0' ? 1 : 0, e);
+}
+
+// Writes the ten digits of n (10^9 <= n < 10^10) with the decimal exponent
+// e as %.10g does, at p; returns the end.
+[[gnu::always_inline]] inline char* WriteDigits(char* p, std::uint64_t n, std::ptrdiff_t e) {
+  // n / 10^8 (10..99) and n / 10^4 at once, as floor(floor(n / 2^8) / 5^8)
+  // and floor(floor(n / 2^4) / 5^4), the last division a multiplication
+  // and a shift (exact below 10^10: checked at every multiple of the
+  // divisor and the value below, which is enough as both sides only grow
+  // with n).
+  const std::uint64_t hi = ((n >> 8) * 90071993) >> 45;
+  const std::uint64_t fours = ((n >> 4) * 1759218605) >> 40;
+  // Digits 3..10, the third in the lowest byte.
+  const std::uint64_t text =
+      kTables.quads[fours - hi * 10000] | std::uint64_t{kTables.quads[n - fours * 10000]} << 32;
+  // A zero digit is a zero byte once '0' is taken off each.
+  const std::uint64_t digits = text - 0x3030303030303030ull;
+  if (digits == 0) [[unlikely]]
+    return LayoutFew(p, hi, e);
+  const auto zeros = static_cast<unsigned>(std::countl_zero(digits));
+  return Layout<false>(p, hi, text, 2 + ((63 - zeros) >> 3), e);
 }
 
 // a = m 2^b with 1 <= m < 2, so 10^e0 <= a < 10^(e0 + 2) with
 // e0 = floor(b log10 2) (78913 / 2^18 is log10 2 closely enough for every
-// double exponent; an estimate one off is caught by the range tests).
-// Zero and subnormals (b = -1023) and the infinities and NaN (b = 1024)
-// fall outside the table's range, with the few numbers beyond it.
-inline int FirstExponent(std::uint64_t bits) {
-  const int b = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+// double exponent: the floor is exact for b = -1022..1023). Zero and
+// subnormals (b = -1023) and the infinities and NaN (b = 1024) fall outside
+// the tables' ranges, with the few numbers beyond them.
+inline std::ptrdiff_t FirstExponent(std::uint64_t bits) {
+  const auto b = static_cast<std::ptrdiff_t>((bits >> 52) & 0x7FF) - 1023;
   return (b * 78913) >> 18;
 }
 
@@ -403,7 +575,7 @@ inline std::uint64_t Nearest(double y, double& shifted) {
     std::memcpy(p, "inf", 3);
     return p + 3;
   }
-  int e = FirstExponent(bits);
+  int e = static_cast<int>(FirstExponent(bits));
   if (e < kMinPow || e >= kMaxPow) return Slow(out, x);
   const double a = std::fabs(x);
   e += a >= Pow10(e + 1);
@@ -437,28 +609,41 @@ inline std::uint64_t Nearest(double y, double& shifted) {
   return WriteDigits(p, n, e);
 }
 
+// The fixed-point value's distance from a rounding half, in units of 2^-18,
+// below which the fast path leaves the number to the careful one. The
+// product is within 0.55 units of the exact a * 10^(9 - e) 2^18 (half an
+// ulp below 2^52, 0.25, and the table power's error, 2^-53 of at most
+// 2.7e15), and truncating takes off less than 1 more; 4 keeps a margin.
+constexpr std::uint64_t kHalfMargin = 4;
+
 }  // namespace
 
 char* FormatG10(char* out, double x) {
   static_assert(std::endian::native == std::endian::little, "the digits are stored first byte lowest");
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
   *out = '-';
-  const int e0 = FirstExponent(bits);
-  if (e0 < kMinPow || e0 >= kMaxPow) [[unlikely]]
+  const std::ptrdiff_t e0 = FirstExponent(bits);
+  if (static_cast<std::size_t>(e0 - kFastMin) >= kFastMax - kFastMin) [[unlikely]]
     return FormatCarefully(out, x);
-  // y = a * 10^(9 - e), to be rounded to the ten digits, e being e0 or
-  // e0 + 1: both products at once, the choice after. Any doubt (n at 10^9
-  // or 10^10 or beyond, or y near a half) and the careful path starts
-  // again.
+  // 10^e0 <= a < 2 10^(e0 + 1): the decimal exponent e of the written
+  // number is e0, or e0 + 1 from where the ten digits carry into it. The
+  // exact a * 10^(9 - e) is then in [10^9 - 0.05, 10^10 - 0.5), and the
+  // product with 18 bits of fraction, plus a half, has the ten digits
+  // rounded as its integer part. A branch rather than a computed choice:
+  // predicted, it keeps the comparison off the longest chain.
   const double a = std::fabs(x);
-  const double y0 = a * Pow10(9 - e0), y1 = a * Pow10(8 - e0);
-  const bool above = y0 > 1e10;
-  const double y = above ? y1 : y0;
-  double shifted;
-  const std::uint64_t n = Nearest(y, shifted);
-  if (n - 1000000001 > 8999999997 || std::fabs(y - (shifted - 0x1p52)) > 0.5 - kMargin) [[unlikely]]
+  const double* scaled = &kTables.scaled[e0 - kMinPow];
+  std::ptrdiff_t e = e0;
+  if (a >= kTables.carry_at[e0 - kFastMin]) [[unlikely]] {
+    ++scaled;
+    ++e;
+  }
+  // With the fraction near a half the careful path starts again.
+  const std::uint64_t fixed =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(a * *scaled)) + (std::uint64_t{1} << 17);
+  if (((fixed - kHalfMargin) & 0x3FFFF) > 0x3FFFF - 2 * kHalfMargin) [[unlikely]]
     return FormatCarefully(out, x);
-  return WriteDigits(out + (bits >> 63), n, e0 + above);
+  return WriteDigits(out + (bits >> 63), fixed >> 18, e);
 }
 
 std::string G10(double x) {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "titration/chemical_model.h"
@@ -17,6 +20,7 @@
 #include "titration/sweep.h"
 #include "titration/system_spec.h"
 #include "titration/text.h"
+#include "titration/workspace.h"
 
 namespace kx::titration {
 namespace {
@@ -30,19 +34,34 @@ constexpr const char* kQuantityNames[] = {"%", "pH", "C", "-log(c)", "S", "-log(
 
 }  // namespace
 
-// One titration's tables: everything a call works on, nothing shared.
-struct Workspace {
-  ChemicalModel model;
-  ConstituentNames constituents;
-  SpeciesNameTable names;
-  SolverState solver;
-  SweepState sweep;
-  CurveStore store;
-  CurveChoice choice;
-  Axes axes;
-  bool solve = true;
-  SweepTables Tables() { return {model, solver, sweep, store, choice, axes, names, solve}; }
-};
+// The defaults of the tables that are not zero (the test of the workspace
+// holds a zeroed one with these equal to a default-initialised one).
+static void SetNonZeroDefaults(Workspace& w) {
+  w.solver.run = 1;
+  w.solver.first = 1;
+  w.sweep.test_threshold = 5;
+  w.sweep.iteration_limit = 50;
+  w.solve = true;
+}
+
+Workspace* NewWorkspace() {
+  static_assert(alignof(Workspace) <= alignof(std::max_align_t));
+  // calloc's memory holds a Workspace, all zero, as soon as it is given
+  // (an implicit-lifetime type); fresh pages come zeroed from the system.
+  Workspace* w = std::launder(static_cast<Workspace*>(std::calloc(1, sizeof(Workspace))));
+  if (w) SetNonZeroDefaults(*w);
+  return w;
+}
+
+void FreeWorkspace(Workspace* w) { std::free(w); }
+
+void ResetWorkspace(Workspace& w) {
+  std::memset(static_cast<void*>(&w), 0, sizeof w);
+  SetNonZeroDefaults(w);
+}
+
+void Titrator::FreeTables::operator()(Workspace* w) const { FreeWorkspace(w); }
+
 
 // A catalogue entry: the fields of its record that make the model.
 struct CatalogueEntry {
@@ -491,13 +510,13 @@ void Present(const Workspace& w, const Tab<bool, 1, 6>& present, std::vector<boo
 // here otherwise.
 void Composition(const Workspace& w, std::vector<double>& out) {
   const SolverState& s = w.solver;
-  out.resize(static_cast<std::size_t>(s.NC + 1 + s.NS));
+  const int nc = s.NC, ns = s.NS;
+  out.resize(static_cast<std::size_t>(nc + 1 + ns));
   double* o = out.data();
-  for (int i = 1; i <= s.NC; ++i) {
-    *o++ = s.speciation[i].conc;
-    if (i == s.NC) *o++ = s.OH;  // HO- after the free base forms
-  }
-  for (int sp = 1; sp <= s.NS; ++sp) *o++ = s.speciation[s.NC + sp].conc;
+  const SpeciationEntry* e = &s.speciation[1];
+  for (int i = 0; i < nc; ++i) *o++ = e[i].conc;
+  *o++ = s.OH;  // HO- after the free base forms
+  for (int k = nc; k < nc + ns; ++k) *o++ = e[k].conc;
 }
 
 Method MethodOf(byte m) {
@@ -647,10 +666,8 @@ Result Compute(const System& system, const Request& request, const Catalogue* ca
   return Titrator().Compute(system, request, catalogue);
 }
 
-// About 200 KB of tables: on the heap, not on a worker thread's stack.
-// Default-initialised: every member initialises itself, and zeroing the
-// whole block first would double a short run's cost.
-Titrator::Titrator() : w_(new Workspace) {}
+// About 150 KB of tables: on the heap, not on a worker thread's stack.
+Titrator::Titrator() : w_(NewWorkspace()) {}
 Titrator::~Titrator() = default;
 Titrator::Titrator(Titrator&&) noexcept = default;
 Titrator& Titrator::operator=(Titrator&&) noexcept = default;
@@ -665,19 +682,24 @@ Result Titrator::Compute(const System& system, const Request& request, const Cat
 }
 
 Result Titrator::Run(const System& system, const Request& request, const Catalogue* catalogue, const PointSink* sink) {
-  if (!w_) w_.reset(new Workspace);  // moved from
-  // Every table as a new one has it: a call never sees what the last left.
-  // In place, default-initialised as at construction.
-  if (!fresh_) {
-    w_->~Workspace();
-    ::new (static_cast<void*>(w_.get())) Workspace;
+  if (!w_) {  // moved from, or no memory at construction
+    w_.reset(NewWorkspace());
+    fresh_ = true;
   }
+  Result result;
+  if (!w_) {
+    result.error = "mémoire insuffisante pour les tables de la titration";
+    return result;
+  }
+  // Every table as a new one has it: a call never sees what the last left.
+  if (!fresh_) ResetWorkspace(*w_);
   fresh_ = false;
   outline_ = Outline{};
   Workspace* w = w_.get();
-  Result result;
   Refusal no;
   bool ok = LoadModel(system, catalogue, *w, no) && ReadRequest(*w, request, no);
+  // Adaptive steps: a failure from here on is the computation's, not a refusal.
+  if (ok && request.volumes.kind == Volumes::Kind::Adaptive) outline_.prepared = true;
   if (ok) ok = request.volumes.kind == Volumes::Kind::Adaptive ? Adaptive(*w, request, result, no, sink)
                                                                : Listed(*w, request, result, no, sink, outline_);
   result.outline = outline_;
@@ -712,7 +734,11 @@ std::vector<std::string> SpeciesNames(const Workspace& w) {
 }  // namespace
 
 std::vector<std::string> Species(const System& system, const Catalogue* catalogue, std::string& error) {
-  std::unique_ptr<Workspace> w(new Workspace);
+  const std::unique_ptr<Workspace, Titrator::FreeTables> w(NewWorkspace());
+  if (!w) {
+    error = "mémoire insuffisante pour les tables de la titration";
+    return {};
+  }
   Refusal no;
   if (!LoadModel(system, catalogue, *w, no)) {
     error = no.message;

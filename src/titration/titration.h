@@ -287,9 +287,13 @@ class Titrator {
   // and pH lists): a sink can write a header before the first point.
   const Outline& outline() const { return outline_; }
 
+  struct FreeTables {
+    void operator()(Workspace* w) const;
+  };
+
  private:
   Result Run(const System& system, const Request& request, const Catalogue* catalogue, const PointSink* sink);
-  std::unique_ptr<Workspace> w_;
+  std::unique_ptr<Workspace, FreeTables> w_;
   bool fresh_ = true;  // the tables as constructed: no reset before the first call
   Outline outline_;
 };

@@ -5,6 +5,7 @@
 // programs, the calculator's files not the main programs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -92,6 +93,38 @@ TEST(Layering, NoFolderIncludesAFloorAboveIt) {
     }
   }
   EXPECT_GT(files, 50);
+}
+
+// The calculator's command computes through the library and its own files
+// (kemitrax_calc), and links no screen: the program's shared state is not
+// in it. Its pictures are drawn by kemitrax-calc-pictures, whose entry,
+// calc/sweep_picture.h, includes no screen header itself.
+TEST(Layering, TheCalculatorIncludesAndLinksNoScreen) {
+  const std::string symbols = std::string("nm -C '") + KX_BUILD_DIR + "/kemitrax-calc'";
+  FILE* nm = popen(symbols.c_str(), "r");
+  ASSERT_NE(nm, nullptr);
+  std::string listing;
+  char buf[65536];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, nm)) listing.append(buf, n);
+  ASSERT_EQ(pclose(nm), 0) << symbols;
+  EXPECT_GT(listing.size(), 1000u);  // a binary with its symbols
+  EXPECT_EQ(listing.find(" kx::g_state\n"), std::string::npos);
+  EXPECT_NE(listing.find("kx::titration::Titrator::Compute"), std::string::npos);
+
+  const fs::path src = fs::path(KX_SOURCE_DIR) / "src";
+  for (const char* file : {"app/calc_main.cpp", "calc/sweep_picture.h"}) {
+    std::ifstream in(src / file);
+    ASSERT_TRUE(in) << file;
+    std::string line;
+    int includes = 0;
+    for (int n = 1; std::getline(in, line); ++n) {
+      if (line.rfind("#include \"", 0) != 0) continue;
+      ++includes;
+      const std::string target = line.substr(10, line.find('"', 10) - 10);
+      EXPECT_TRUE(target.rfind("calc/", 0) == 0 || target.rfind("titration/", 0) == 0) << file << ":" << n << ": " << line;
+    }
+    EXPECT_GT(includes, 0) << file;
+  }
 }
 
 // The library keeps its own copy of the CP437 table (it includes nothing of

@@ -1,14 +1,17 @@
 // One of the species databases (KX_DB_FILE) as a file of any size, the two
 // others as shipped: the start-up check, the catalogue grid and every record
 // read the program makes from it answer with a French fault or a record,
-// and a set the check accepts never fails a later read.
+// and a set the check accepts never fails a later read. The calculator,
+// which checks the same files without the program, says the same of them.
 #include <cmath>
 #include <set>
 #include <vector>
 
+#include "calc/data_files.h"
 #include "chemistry/database.h"
 #include "frame/state.h"
 #include "fuzz_support.h"
+#include "platform/cp437.h"
 
 using namespace kx;
 
@@ -34,6 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string fault;
   const bool checked = CheckDatabases(fault);
   Require(checked, fault, "CheckDatabases");
+  {
+    titration::Catalogue catalogue;
+    DataFault data;
+    const bool opened = OpenCatalogue(fuzz::ScratchDir(), catalogue, data);
+    if (opened != checked || (!checked && data.message != ToUtf8(fault)))
+      fuzz::Broken("the calculator's check (" + data.message + ") is not the program's (" + ToUtf8(fault) + ")");
+    if (opened && !catalogue.valid()) fuzz::Broken("a checked catalogue not read");
+  }
   CatalogueGrid grid;
   fault.clear();
   const bool built = BuildCatalogueGrid(grid, fault);

@@ -421,6 +421,75 @@ TEST_F(CalculatorTest, FilesThatCannotBeSystemsAreRefusedAtOnce) {
   EXPECT_NE(big.err.find("fichier trop grand"), std::string::npos) << big.err;
 }
 
+// The calculator finds the databases beside itself and checks them as the
+// program's start does: installed in a directory of its own, with one file
+// missing or damaged at a time. An explicit model needs none of them, nor
+// the configuration and messages, which only the pictures read.
+TEST_F(CalculatorTest, TheDatabasesBesideTheCalculatorAreCheckedAsAtTheProgramsStart) {
+  const std::string inst = dir_ + "/inst/";
+  ASSERT_EQ(std::system(("mkdir -p '" + inst + "' && cp '" + std::string(KX_BUILD_DIR) + "/kemitrax-calc' '" +
+                         std::string(KX_BUILD_DIR) + "/fic1.fic' '" + std::string(KX_BUILD_DIR) + "/pka.fic' '" +
+                         std::string(KX_BUILD_DIR) + "/pks.fic' '" + inst + "'")
+                            .c_str()),
+            0);
+  std::ofstream(dir_ + "/catalogue.json") << R"({"beaker": [["CH3COOH", 0.1]], "burette": [["NaOH", 0.1]], "Vmax": 20})";
+  std::ofstream(dir_ + "/explicit.json") << kEthanoic;
+  auto run = [&](const std::string& args) {
+    const std::string err = dir_ + "/err.txt";
+    const std::string cmd = "'" + inst + "kemitrax-calc' " + args + " 2>'" + err + "'";
+    Outcome o;
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int status = pclose(p);
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::stringstream ss(out);
+    for (std::string line; std::getline(ss, line);) o.rows.push_back(line);
+    std::ifstream e(err);
+    o.err.assign(std::istreambuf_iterator<char>(e), {});
+    return o;
+  };
+  const std::string catalogue = "'" + dir_ + "/catalogue.json'", explicit_model = "'" + dir_ + "/explicit.json'";
+
+  Outcome listed = run("--catalogue");
+  ASSERT_EQ(listed.code, 0) << listed.err;
+  ASSERT_GT(listed.rows.size(), 100u);
+  EXPECT_EQ(listed.rows[0], "NaOH");
+  EXPECT_EQ(run(explicit_model + " --sweep").code, 0);  // no conf.fic, no messages beside it
+  // The pictures are drawn by the program beside the calculator: absent
+  // here, which is said.
+  const Outcome pictures = run(explicit_model + " --sweep --svg '" + dir_ + "/x.svg'");
+  EXPECT_EQ(pictures.code, 2);
+  EXPECT_EQ(pictures.err.rfind("kemitrax-calc : les images demandent " + inst + "kemitrax-calc-pictures", 0), 0u)
+      << pictures.err;
+
+  struct Case {
+    const char* what;
+    const char* shell;  // run in the installation's directory
+    std::string says;   // the whole of standard error
+  } cases[] = {
+      {"pks.fic missing", "mv pks.fic pks.old",
+       "kemitrax-calc : fichier pks.fic absent du dossier du programme (" + inst + ")\n"},
+      {"pka.fic cut", "mv pka.fic pka.old && head -c 1000 pka.old > pka.fic",
+       "Fichier PKA.FIC : taille de 1000 octets, qui n'est pas un multiple de 38 (fichier abîmé)\n"},
+      {"pks.fic cut", "mv pks.fic pks.old && head -c 1000 pks.old > pks.fic",
+       "Fichier PKS.FIC : 100 enregistrements au lieu de 1600 (table de 40 ligands sur 40 cations incomplète)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(std::system(("cd '" + inst + "' && " + c.shell).c_str()), 0);
+    for (const std::string& args : {catalogue, catalogue + " --sweep", std::string("--catalogue")}) {
+      Outcome o = run(args);
+      EXPECT_EQ(o.code, 2) << args;
+      EXPECT_EQ(o.err, c.says) << args;
+      EXPECT_TRUE(o.rows.empty()) << args;
+    }
+    EXPECT_EQ(run(explicit_model).code, 0);
+    ASSERT_EQ(std::system(("cd '" + inst + "' && for f in *.old; do mv \"$f\" \"${f%.old}.fic\"; done").c_str()), 0);
+  }
+}
+
 }  // namespace
 
 namespace {

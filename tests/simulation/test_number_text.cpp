@@ -71,9 +71,30 @@ TEST(NumberText, WritesWhatPercentTenGWrites) {
       {-3.1415926535, "-3.141592654"},
       {inf, "inf"},
       {-inf, "-inf"},
+      // Where the ten digits carry into the next power: a tie rounds to the
+      // even 10^10, and a carry may leave the exponent form.
+      {99999999995.0, "1e+11"},
+      {std::nextafter(99999999995.0, 0.0), "9.999999999e+10"},
+      {99999999985.0, "9.999999998e+10"},
+      {9.9999999995e-5, "0.0001"},
+      {-0.000099999999994, "-9.999999999e-05"},
+      {0.5, "0.5"},
+      {20.0, "20"},
+      {1e9, "1000000000"},
+      {1e10, "1e+10"},
+      {1.5e-5, "1.5e-05"},
+      // The ends of the doubles and of the tables.
+      {std::numeric_limits<double>::min(), "2.225073859e-308"},
+      {std::bit_cast<double>(std::uint64_t{0x000FFFFFFFFFFFFF}), "2.225073859e-308"},
+      {3 * std::numeric_limits<double>::denorm_min(), "1.482196938e-323"},
+      {-std::numeric_limits<double>::max(), "-1.797693135e+308"},
+      {1e-293, "1e-293"},
+      {1e-294, "1e-294"},
+      {std::nan(""), "nan"},
+      {-std::nan(""), "-nan"},
+      {std::numeric_limits<double>::signaling_NaN(), "nan"},
   };
   for (const auto& c : cases) EXPECT_EQ(Fast(c.x), c.text) << c.x;
-  EXPECT_EQ(Fast(std::nan("")), Exact(std::nan("")));
 }
 
 // Random bit patterns, random magnitudes, and values on and next to the
@@ -174,6 +195,42 @@ TEST(NumberText, AgreesWithTheExactConversionAtTheHardPlaces) {
     for (int i = 0; i < 150; ++i) check(std::ldexp(1.0 + static_cast<double>(next() >> 11) * 0x1p-53, b));
   }
   EXPECT_EQ(differ, 0) << "of " << checked;
+}
+
+// A fast path decides the tenth digit itself outside a narrow band around
+// each tie and hands the band to an exact comparison: the doubles from the
+// tie out to past the band's edge (7 to 140 ulps away, with the place of
+// the ten digits among the doubles' own), at every exponent, must come out
+// right on both sides of it.
+TEST(NumberText, AgreesWithTheExactConversionAcrossTheBandAroundTies) {
+  std::uint64_t state = 34;
+  auto next = [&state] {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+  int differ = 0;
+  auto check = [&differ](double x) {
+    if (Fast(x) != Exact(x) && ++differ <= 5) ADD_FAILURE() << x << ": " << Fast(x) << " vs " << Exact(x);
+  };
+  for (int k = -300; k <= 308; ++k) {
+    for (int i = 0; i < 6; ++i) {
+      const std::string tie = std::to_string(next() % 9000000000ull + 1000000000ull) + "5e" + std::to_string(k - 10);
+      double v = 0;
+      std::from_chars(tie.data(), tie.data() + tie.size(), v);
+      double up = v, down = v;
+      check(v);
+      for (int step = 1; step <= 160; ++step) {
+        up = std::nextafter(up, INFINITY);
+        down = std::nextafter(down, 0.0);
+        if (step > 32 && step % 4 != 0) continue;
+        check(up);
+        check(-down);
+      }
+    }
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

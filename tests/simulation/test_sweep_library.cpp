@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "calc/sweep_csv.h"
 #include "calc/program_system.h"
+#include "calc/sweep_csv.h"
+#include "calc/sweep_request.h"
 #include "frame/startup.h"
 #include "sweep_fixture.h"
 #include "titration/titration.h"
@@ -107,6 +108,15 @@ TEST_P(SweepLibraryTest, GivesThePointsOfTheProgramsSweep) {
       for (int q = 1; q <= NPR; ++q) EXPECT_EQ(p.precipitates[static_cast<std::size_t>(q - 1)], ACPT[k + 2][q]);
     }
   }
+
+  // The calculator's --sweep reads the same section into the library's
+  // request: its CSV is the program's, byte for byte.
+  titration::Request read;
+  ASSERT_TRUE(ReadSweepRequest(c.choice, c.request.runs, read, error)) << error;
+  const titration::Result calc = titration::Compute(AsSystem(c.system()), read);
+  ASSERT_TRUE(calc.ok) << calc.error;
+  EXPECT_EQ(SweepTable(calc, c.request.runs), csv);
+  EXPECT_EQ(SweepFailureLines(calc), SweepFailures());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SweepLibraryTest, ::testing::ValuesIn(Cases()));
