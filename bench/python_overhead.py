@@ -4,9 +4,12 @@
 1. A 248-point titration of copper(II) by ammonia (explicit model, fixed
    volumes): kx.titrate() against the binding's compute() alone with the
    same System and Request made once, so the difference is what the
-   package adds (reading the dict, the request, the result object).
+   package adds (reading the dict, the request, the result object); and
+   the library's computation alone (its points dropped), so the difference
+   with compute() is what the binding adds (the points into numpy).
 2. titrate_many: N systems of 248 volumes in a pool of W processes, and the
-   time 10^5 of them would take at that rate.
+   time 10^5 of them would take at that rate (N = 100000 times them all:
+   some 3 GB of results).
 
     build-python/venv/bin/python bench/python_overhead.py [N] [W]
 """
@@ -46,18 +49,27 @@ def main(n_systems=2000, workers=None):
     system, _ = _system.from_json(COPPER_AMMONIA)
     asked_for = _titrate._Asked([(2, [])], None, None, None, 1, VOLUMES.tolist(), None)
     request = _titrate._new_request(asked_for, "fixed")
+    timer = getattr(_core, "core_seconds", None)  # absent from older modules
+    library = min(timer(system, request, None, VOLUMES, 200) for _ in range(7)) / 200 if timer else None
     core = best(lambda: _core.compute(system, request, None, VOLUMES))
     full = best(lambda: kx.titrate(COPPER_AMMONIA, points=VOLUMES))
     print("Cuivre(II) par l'ammoniac, 248 volumes fixes")
+    if library is not None:
+        print(f"  la bibliothèque seule    : {library * 1e6:9.1f} µs  ({library / 248 * 1e6:.2f} µs le point)")
     print(f"  compute() du module seul : {core * 1e6:9.1f} µs  ({core / 248 * 1e6:.2f} µs le point)")
     print(f"  kx.titrate()             : {full * 1e6:9.1f} µs  ({full / 248 * 1e6:.2f} µs le point)")
-    print(f"  surcoût du paquet        : {(full - core) * 1e6:9.1f} µs l'appel")
+    if library is not None:
+        print(f"  surcoût du module        : {(core - library) * 1e6:9.1f} µs l'appel (les points en tableaux)")
+    print(f"  surcoût du paquet        : {(full - core) * 1e6:9.1f} µs l'appel (au-dessus de compute())")
+    if library is not None:
+        print(f"  surcoût en tout          : {(full - library) * 1e6:9.1f} µs l'appel")
 
     systems = [dict(COPPER_AMMONIA, PCINI={"Cu2+": 0.005 + 1e-5 * k}) for k in range(n_systems)]
     # One process: the work a system costs a core, whatever else the machine runs.
+    alone = systems[:2000]
     t0 = time.perf_counter()
-    kx.titrate_many(systems, workers=1, points=VOLUMES)
-    one = (time.perf_counter() - t0) / n_systems
+    kx.titrate_many(alone, workers=1, points=VOLUMES)
+    one = (time.perf_counter() - t0) / len(alone)
     print(f"titrate_many dans le processus : {one * 1e6:.0f} µs le système ; "
           f"10^5 systèmes sur 8 processus : {one * 1e5 / 8:.1f} s de calcul, plus les échanges")
     kx.titrate_many(systems[: 4 * workers], workers=workers, points=VOLUMES)  # pool start-up once
@@ -66,8 +78,8 @@ def main(n_systems=2000, workers=None):
     dt = time.perf_counter() - t0
     assert len(results) == n_systems
     print(f"titrate_many, {n_systems} systèmes de 248 points, {workers} processus : {dt:.2f} s "
-          f"({dt / n_systems * 1e6:.0f} µs le système) ; 10^5 systèmes : {dt / n_systems * 1e5:.0f} s "
-          f"sur {workers} cœurs, {dt / n_systems * 1e5 * workers / 8:.0f} s à ce rythme sur 8")
+          f"({dt / n_systems * 1e6:.0f} µs le système) ; 10^5 systèmes : {dt / n_systems * 1e5:.1f} s "
+          f"sur {workers} cœurs, {dt / n_systems * 1e5 * workers / 8:.1f} s à ce rythme sur 8")
     return 0
 
 

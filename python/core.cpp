@@ -7,11 +7,15 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,71 +28,148 @@ namespace {
 
 struct ComputeErrorTag {};
 
+// A field name as a Python string, made once: a look-up hashes no
+// temporary string. Used with the GIL held only.
+class Field {
+ public:
+  explicit Field(const char* text) : text_(text) {}
+  PyObject* get() const {
+    if (!object_) object_ = PyUnicode_InternFromString(text_);  // kept for the process
+    return object_;
+  }
+
+ private:
+  const char* text_;
+  mutable PyObject* object_ = nullptr;
+};
+
+// A vector handed to numpy as the memory of an array: no copy, freed with
+// the array.
 template <typename T>
-py::array_t<T> Column(std::size_t n) {
-  return py::array_t<T>(static_cast<py::ssize_t>(n));
+py::array Owned(std::vector<T>&& data, std::vector<py::ssize_t> shape, const py::dtype& type) {
+  auto held = std::make_unique<std::vector<T>>(std::move(data));
+  const T* values = held->data();
+  py::capsule owner(held.get(), [](void* p) { delete static_cast<std::vector<T>*>(p); });
+  held.release();  // the capsule's now
+  return py::array(type, std::move(shape), {}, values, owner);
 }
 
-template <typename T>
-py::array_t<T> Table(std::size_t rows, std::size_t columns) {
-  return py::array_t<T>({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(columns)});
-}
+// One run's points as the sink hands them over, in columns that become the
+// result's arrays. Rows have the width of the widest point so far: values a
+// point lacks (a shorter vector than its neighbours') are NaN or false,
+// never garbage. Written in place, row by row: the sink runs once a point.
+class RunColumns {
+ public:
+  explicit RunColumns(std::size_t points = 0) : rows_(std::max<std::size_t>(points, 1)) {}
 
-// One run as a dict of arrays, row i being point i. Values a point lacks
-// (a shorter vector than its neighbours') are NaN or false, never garbage.
-py::dict RunToPython(const Run& run) {
-  const std::size_t n = run.points.size();
-  const std::size_t curves = run.curves.size();
-  std::size_t solids = 0, species = 0;
-  for (const Point& p : run.points) {
-    solids = std::max(solids, p.precipitates.size());
-    species = std::max(species, p.composition.size());
+  void Add(const Point& p) {
+    if (n_ == 0) Begin(p);
+    if (n_ == rows_) Resize(2 * rows_);
+    if (p.values.size() > curves_) Widen(values_, curves_, p.values.size(), kNaN);
+    if (p.composition.size() > species_) Widen(composition_, species_, p.composition.size(), kNaN);
+    if (p.precipitates.size() > solids_) Widen(present_, solids_, p.precipitates.size(), std::uint8_t{0});
+    const std::size_t i = n_++;
+    v_[i] = p.v;
+    x_[i] = p.x;
+    converged_[i] = p.converged;
+    method_[i] = static_cast<std::int8_t>(p.method);
+    iterations_[i] = p.iterations;
+    failed_ += p.converged ? 0 : 1;
+    Row(values_.data() + i * curves_, curves_, p.values);
+    Row(composition_.data() + i * species_, species_, p.composition);
+    std::uint8_t* present = present_.data() + i * solids_;
+    for (std::size_t k = 0; k < solids_; ++k) present[k] = k < p.precipitates.size() && p.precipitates[k];
   }
-  auto v = Column<double>(n), x = Column<double>(n);
-  auto converged = Column<bool>(n);
-  auto method = Column<std::int8_t>(n);
-  auto iterations = Column<std::int32_t>(n);
-  auto values = Table<double>(n, curves);
-  auto present = Table<bool>(n, solids);
-  auto composition = Table<double>(n, species);
-  auto vv = v.mutable_unchecked<1>(), xv = x.mutable_unchecked<1>();
-  auto cv = converged.mutable_unchecked<1>();
-  auto mv = method.mutable_unchecked<1>();
-  auto iv = iterations.mutable_unchecked<1>();
-  auto yv = values.mutable_unchecked<2>();
-  auto pv = present.mutable_unchecked<2>();
-  auto sv = composition.mutable_unchecked<2>();
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  int failed = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point& p = run.points[i];
-    failed += p.converged ? 0 : 1;
-    vv(i) = p.v;
-    xv(i) = p.x;
-    cv(i) = p.converged;
-    mv(i) = static_cast<std::int8_t>(p.method);
-    iv(i) = p.iterations;
-    for (std::size_t c = 0; c < curves; ++c) yv(i, c) = c < p.values.size() ? p.values[c] : nan;
-    for (std::size_t s = 0; s < solids; ++s) pv(i, s) = s < p.precipitates.size() && p.precipitates[s];
-    for (std::size_t s = 0; s < species; ++s) sv(i, s) = s < p.composition.size() ? p.composition[s] : nan;
+
+  // The run as a dict of arrays, row i being point i.
+  py::dict ToPython(const Run& run) && {
+    Resize(n_);
+    const auto n = static_cast<py::ssize_t>(n_);
+    const py::dtype f64 = py::dtype::of<double>(), flag = py::dtype::of<bool>();
+    py::list names;
+    for (const Curve& c : run.curves)
+      names.append(py::make_tuple(c.name, static_cast<int>(c.quantity), c.species, c.right));
+    static const Field kXName("x_name"), kCurves("curves"), kV("v"), kX("x"), kValues("values"),
+        kConverged("converged"), kMethod("method"), kIterations("iterations"), kPresent("precipitates"),
+        kComposition("composition"), kFailed("failed");
+    py::dict d;
+    auto put = [&d](const Field& key, py::object value) {
+      if (!key.get() || PyDict_SetItem(d.ptr(), key.get(), value.ptr()) != 0) throw py::error_already_set();
+    };
+    put(kXName, py::str(run.x_name));
+    put(kCurves, std::move(names));
+    put(kV, Owned(std::move(v_), {n}, f64));
+    put(kX, Owned(std::move(x_), {n}, f64));
+    put(kValues, Owned(std::move(values_), {n, Width(curves_)}, f64));
+    put(kConverged, Owned(std::move(converged_), {n}, flag));
+    put(kMethod, Owned(std::move(method_), {n}, py::dtype::of<std::int8_t>()));
+    put(kIterations, Owned(std::move(iterations_), {n}, py::dtype::of<std::int32_t>()));
+    put(kPresent, Owned(std::move(present_), {n, Width(solids_)}, flag));
+    put(kComposition, Owned(std::move(composition_), {n, Width(species_)}, f64));
+    put(kFailed, py::int_(failed_));
+    return d;
   }
-  py::list names;
-  for (const Curve& c : run.curves)
-    names.append(py::make_tuple(c.name, static_cast<int>(c.quantity), c.species, c.right));
-  py::dict d;
-  d["x_name"] = run.x_name;
-  d["curves"] = names;
-  d["v"] = v;
-  d["x"] = x;
-  d["values"] = values;
-  d["converged"] = converged;
-  d["method"] = method;
-  d["iterations"] = iterations;
-  d["precipitates"] = present;
-  d["composition"] = composition;
-  d["failed"] = failed;
-  return d;
-}
+
+ private:
+  static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+  static py::ssize_t Width(std::size_t w) { return static_cast<py::ssize_t>(w); }
+
+  // The first point gives the widths: one allocation a column for the
+  // points expected.
+  void Begin(const Point& p) {
+    curves_ = p.values.size();
+    species_ = p.composition.size();
+    solids_ = p.precipitates.size();
+    Resize(rows_);
+  }
+
+  // Room for `rows` points; fewer than now keeps the first ones, and gives
+  // back the memory when much of it would go unused (adaptive steps make
+  // fewer points than the 248 expected).
+  void Resize(std::size_t rows) {
+    const bool shrink = rows < rows_ && rows < rows_ / 2;
+    rows_ = rows;
+    Fit(v_, rows, shrink);
+    Fit(x_, rows, shrink);
+    Fit(converged_, rows, shrink);
+    Fit(method_, rows, shrink);
+    Fit(iterations_, rows, shrink);
+    Fit(values_, rows * curves_, shrink);
+    Fit(composition_, rows * species_, shrink);
+    Fit(present_, rows * solids_, shrink);
+  }
+
+  template <typename T>
+  static void Fit(std::vector<T>& column, std::size_t size, bool shrink) {
+    column.resize(size);
+    if (shrink) column.shrink_to_fit();
+  }
+
+  static void Row(double* out, std::size_t width, const std::vector<double>& row) {
+    const std::size_t n = std::min(width, row.size());
+    std::copy_n(row.data(), n, out);
+    std::fill(out + n, out + width, kNaN);
+  }
+
+  // A point wider than the table: the rows so far take the new width.
+  template <typename T>
+  void Widen(std::vector<T>& table, std::size_t& width, std::size_t wider, T fill) {
+    std::vector<T> out(rows_ * wider, fill);
+    for (std::size_t i = 0; i < n_; ++i)
+      std::copy_n(table.begin() + static_cast<std::ptrdiff_t>(i * width), width,
+                  out.begin() + static_cast<std::ptrdiff_t>(i * wider));
+    table = std::move(out);
+    width = wider;
+  }
+
+  std::size_t n_ = 0, rows_ = 1, curves_ = 0, solids_ = 0, species_ = 0;
+  int failed_ = 0;
+  std::vector<double> v_, x_, values_, composition_;
+  std::vector<std::uint8_t> converged_, present_;
+  std::vector<std::int8_t> method_;
+  std::vector<std::int32_t> iterations_;
+};
 
 // --- A fast reader of well-formed systems --------------------------------------------
 // The calculator's schema as Python dicts, read without building a Python
@@ -126,16 +207,21 @@ bool Text(PyObject* o, std::string& out) {
   return true;
 }
 
-bool OnlyKeys(PyObject* d, std::initializer_list<const char*> keys) {
-  PyObject *k, *v;
-  Py_ssize_t pos = 0;
-  while (PyDict_Next(d, &pos, &k, &v)) {
-    if (!PyUnicode_CheckExact(k)) return false;
-    bool known = false;
-    for (const char* key : keys) known = known || PyUnicode_CompareWithASCIIString(k, key) == 0;
-    if (!known) return false;
-  }
-  return true;
+const Field kConstituents("constituents"), kComplexes("complexes"), kPrecipitates("precipitates"), kPCINI("PCINI"),
+    kPCTIT("PCTIT"), kV0("V0"), kVmax("Vmax"), kPKI("PKI"), kPHTAMPON("PHTAMPON"), kSweep("sweep"), kBeaker("beaker"),
+    kBurette("burette"), kName("name"), kPKa("pKa"), kLogBeta("log_beta"), kPKs("pKs"), kStoichiometry("stoichiometry");
+
+// The value of a field (borrowed), nullptr when absent.
+PyObject* Get(PyObject* d, const Field& key) {
+  PyObject* key_object = key.get();
+  return key_object ? PyDict_GetItem(d, key_object) : nullptr;
+}
+
+// Whether the dict has no key but these: as many of them found as it has keys.
+bool OnlyKeys(PyObject* d, std::initializer_list<const Field*> keys) {
+  Py_ssize_t found = 0;
+  for (const Field* key : keys) found += Get(d, *key) != nullptr;
+  return found == PyDict_GET_SIZE(d);
 }
 
 // A list or tuple as a sequence of borrowed items.
@@ -165,16 +251,16 @@ bool ReadTotals(PyObject* o, Totals& out) {
   return true;
 }
 
-bool ReadReactions(PyObject* root, const char* table, const char* constant, std::vector<Reaction>& out) {
-  PyObject* list = PyDict_GetItemString(root, table);
+bool ReadReactions(PyObject* root, const Field& table, const Field& constant, std::vector<Reaction>& out) {
+  PyObject* list = Get(root, table);
   if (!list) return true;
   std::vector<PyObject*> items;
   if (!Items(list, items)) return false;
   for (PyObject* r : items) {
-    if (!PyDict_CheckExact(r) || PyDict_GET_SIZE(r) != 2 || !OnlyKeys(r, {constant, "stoichiometry"})) return false;
+    if (!PyDict_CheckExact(r) || PyDict_GET_SIZE(r) != 2 || !OnlyKeys(r, {&constant, &kStoichiometry})) return false;
     Reaction reaction;
-    if (!Number(PyDict_GetItemString(r, constant), reaction.constant)) return false;
-    PyObject* st = PyDict_GetItemString(r, "stoichiometry");
+    if (!Number(Get(r, constant), reaction.constant)) return false;
+    PyObject* st = Get(r, kStoichiometry);
     if (!PyDict_CheckExact(st)) return false;
     PyObject *k, *v;
     Py_ssize_t pos = 0;
@@ -194,8 +280,8 @@ bool ReadReactions(PyObject* root, const char* table, const char* constant, std:
   return true;
 }
 
-bool ReadProducts(PyObject* root, const char* vessel, std::vector<ProductAmount>& out, std::size_t& count) {
-  PyObject* list = PyDict_GetItemString(root, vessel);
+bool ReadProducts(PyObject* root, const Field& vessel, std::vector<ProductAmount>& out, std::size_t& count) {
+  PyObject* list = Get(root, vessel);
   if (!list) return true;
   std::vector<PyObject*> items, pair;
   if (!Items(list, items)) return false;
@@ -210,17 +296,17 @@ bool ReadProducts(PyObject* root, const char* vessel, std::vector<ProductAmount>
 }
 
 bool ReadCommon(PyObject* root, System& s) {
-  struct Field {
-    const char* key;
+  struct Entry {
+    const Field& key;
     double* value;
-  } fields[] = {{"V0", &s.V0}, {"Vmax", &s.Vmax}, {"PKI", &s.pKi}};
+  } fields[] = {{kV0, &s.V0}, {kVmax, &s.Vmax}, {kPKI, &s.pKi}};
   s.V0 = 10;
   s.Vmax = 10;
   s.pKi = 14;
-  for (const Field& f : fields)
-    if (PyObject* o = PyDict_GetItemString(root, f.key); o && !Number(o, *f.value)) return false;
+  for (const auto& f : fields)
+    if (PyObject* o = Get(root, f.key); o && !Number(o, *f.value)) return false;
   if (!(s.V0 > 0) || !(s.Vmax > 0) || !(s.pKi > 0)) return false;
-  if (PyObject* o = PyDict_GetItemString(root, "PHTAMPON")) {
+  if (PyObject* o = Get(root, kPHTAMPON)) {
     double ph;
     if (!Number(o, ph) || !(ph > 0 && ph < 14)) return false;
     s.buffer_pH = ph;
@@ -231,17 +317,17 @@ bool ReadCommon(PyObject* root, System& s) {
 std::optional<System> ReadSystem(PyObject* root) {
   if (!PyDict_CheckExact(root)) return std::nullopt;
   System s;
-  if (PyObject* cons = PyDict_GetItemString(root, "constituents")) {
-    if (!OnlyKeys(root, {"constituents", "complexes", "precipitates", "PCINI", "PCTIT", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"}))
+  if (PyObject* cons = Get(root, kConstituents)) {
+    if (!OnlyKeys(root, {&kConstituents, &kComplexes, &kPrecipitates, &kPCINI, &kPCTIT, &kV0, &kVmax, &kPKI, &kPHTAMPON, &kSweep}))
       return std::nullopt;
     std::vector<PyObject*> items, pka;
     if (!Items(cons, items)) return std::nullopt;
     for (PyObject* c : items) {
-      if (!PyDict_CheckExact(c) || !OnlyKeys(c, {"name", "pKa"})) return std::nullopt;
+      if (!PyDict_CheckExact(c) || !OnlyKeys(c, {&kName, &kPKa})) return std::nullopt;
       Constituent constituent;
-      PyObject* name = PyDict_GetItemString(c, "name");
+      PyObject* name = Get(c, kName);
       if (!name || !Text(name, constituent.name)) return std::nullopt;
-      if (PyObject* p = PyDict_GetItemString(c, "pKa")) {
+      if (PyObject* p = Get(c, kPKa)) {
         if (!Items(p, pka)) return std::nullopt;
         for (PyObject* x : pka) {
           double v;
@@ -251,20 +337,207 @@ std::optional<System> ReadSystem(PyObject* root) {
       }
       s.model.constituents.push_back(std::move(constituent));
     }
-    if (!ReadReactions(root, "complexes", "log_beta", s.model.complexes) ||
-        !ReadReactions(root, "precipitates", "pKs", s.model.precipitates))
+    if (!ReadReactions(root, kComplexes, kLogBeta, s.model.complexes) ||
+        !ReadReactions(root, kPrecipitates, kPKs, s.model.precipitates))
       return std::nullopt;
-    if (PyObject* t = PyDict_GetItemString(root, "PCINI"); t && !ReadTotals(t, s.model.beaker)) return std::nullopt;
-    if (PyObject* t = PyDict_GetItemString(root, "PCTIT"); t && !ReadTotals(t, s.model.burette)) return std::nullopt;
+    if (PyObject* t = Get(root, kPCINI); t && !ReadTotals(t, s.model.beaker)) return std::nullopt;
+    if (PyObject* t = Get(root, kPCTIT); t && !ReadTotals(t, s.model.burette)) return std::nullopt;
   } else {
-    if (!OnlyKeys(root, {"beaker", "burette", "V0", "Vmax", "PKI", "PHTAMPON", "sweep"})) return std::nullopt;
+    if (!OnlyKeys(root, {&kBeaker, &kBurette, &kV0, &kVmax, &kPKI, &kPHTAMPON, &kSweep})) return std::nullopt;
     s.form = Form::Catalogue;
     std::size_t count = 0;
-    if (!ReadProducts(root, "beaker", s.products.beaker, count) ||
-        !ReadProducts(root, "burette", s.products.burette, count) || count == 0)
+    if (!ReadProducts(root, kBeaker, s.products.beaker, count) ||
+        !ReadProducts(root, kBurette, s.products.burette, count) || count == 0)
       return std::nullopt;
   }
   if (!ReadCommon(root, s)) return std::nullopt;
+  return s;
+}
+
+// --- The system as bytes --------------------------------------------------------------
+// What pickling sends: lengths, texts and numbers little-endian, in the
+// order of the struct's fields, after a version byte. Read back with every
+// length checked, so that cut or foreign bytes give an error, never a read
+// past the end.
+
+constexpr char kStateVersion = 1;
+
+class Packer {
+ public:
+  void Byte(unsigned char b) { out_.push_back(static_cast<char>(b)); }
+  void U32(std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) Byte(static_cast<unsigned char>(v >> (8 * k)));
+  }
+  void F64(double d) {
+    std::uint64_t v;
+    std::memcpy(&v, &d, sizeof v);
+    for (int k = 0; k < 8; ++k) Byte(static_cast<unsigned char>(v >> (8 * k)));
+  }
+  void Text(const std::string& t) {
+    U32(static_cast<std::uint32_t>(t.size()));
+    out_.append(t);
+  }
+  void Count(std::size_t n) { U32(static_cast<std::uint32_t>(n)); }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+class Unpacker {
+ public:
+  explicit Unpacker(std::string_view in) : in_(in) {}
+  unsigned char Byte() {
+    Need(1);
+    return static_cast<unsigned char>(in_[at_++]);
+  }
+  std::uint32_t U32() {
+    Need(4);
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= std::uint32_t{static_cast<unsigned char>(in_[at_++])} << (8 * k);
+    return v;
+  }
+  double F64() {
+    Need(8);
+    std::uint64_t v = 0;
+    for (int k = 0; k < 8; ++k) v |= std::uint64_t{static_cast<unsigned char>(in_[at_++])} << (8 * k);
+    double d;
+    std::memcpy(&d, &v, sizeof d);
+    return d;
+  }
+  std::string Text() {
+    const std::uint32_t n = U32();
+    Need(n);
+    std::string t(in_.substr(at_, n));
+    at_ += n;
+    return t;
+  }
+  // A count of items of at least `item` bytes each: no more than the bytes left can hold.
+  std::size_t Count(std::size_t item) {
+    const std::uint32_t n = U32();
+    if (n > (in_.size() - at_) / item) Fail();
+    return n;
+  }
+  void End() const {
+    if (at_ != in_.size()) Fail();
+  }
+
+ private:
+  void Need(std::size_t n) const {
+    if (n > in_.size() - at_) Fail();
+  }
+  [[noreturn]] static void Fail() { throw py::value_error("état de System invalide"); }
+  std::string_view in_;
+  std::size_t at_ = 0;
+};
+
+void PackReactions(Packer& p, const std::vector<Reaction>& reactions) {
+  p.Count(reactions.size());
+  for (const Reaction& r : reactions) {
+    p.F64(r.constant);
+    p.Count(r.stoichiometry.size());
+    for (const auto& [name, c] : r.stoichiometry) {
+      p.Text(name);
+      p.U32(static_cast<std::uint32_t>(c));
+    }
+  }
+}
+
+std::vector<Reaction> UnpackReactions(Unpacker& u) {
+  std::vector<Reaction> out(u.Count(12));
+  for (Reaction& r : out) {
+    r.constant = u.F64();
+    r.stoichiometry.resize(u.Count(8));
+    for (auto& [name, c] : r.stoichiometry) {
+      name = u.Text();
+      c = static_cast<std::int32_t>(u.U32());
+    }
+  }
+  return out;
+}
+
+void PackTotals(Packer& p, const Totals& totals) {
+  p.Count(totals.size());
+  for (const auto& [name, c] : totals) {
+    p.Text(name);
+    p.F64(c);
+  }
+}
+
+Totals UnpackTotals(Unpacker& u) {
+  Totals out(u.Count(12));
+  for (auto& [name, c] : out) {
+    name = u.Text();
+    c = u.F64();
+  }
+  return out;
+}
+
+void PackProducts(Packer& p, const std::vector<ProductAmount>& products) {
+  p.Count(products.size());
+  for (const ProductAmount& a : products) {
+    p.Text(a.name);
+    p.F64(a.concentration);
+  }
+}
+
+std::vector<ProductAmount> UnpackProducts(Unpacker& u) {
+  std::vector<ProductAmount> out(u.Count(12));
+  for (ProductAmount& a : out) {
+    a.name = u.Text();
+    a.concentration = u.F64();
+  }
+  return out;
+}
+
+std::string PackSystem(const System& s) {
+  Packer p;
+  p.Byte(kStateVersion);
+  p.Byte(s.form == Form::Catalogue);
+  p.Count(s.model.constituents.size());
+  for (const Constituent& c : s.model.constituents) {
+    p.Text(c.name);
+    p.Count(c.pka.size());
+    for (double v : c.pka) p.F64(v);
+  }
+  PackReactions(p, s.model.complexes);
+  PackReactions(p, s.model.precipitates);
+  PackTotals(p, s.model.beaker);
+  PackTotals(p, s.model.burette);
+  PackProducts(p, s.products.beaker);
+  PackProducts(p, s.products.burette);
+  p.F64(s.V0);
+  p.F64(s.Vmax);
+  p.F64(s.pKi);
+  p.Byte(s.buffer_pH.has_value());
+  p.F64(s.buffer_pH.value_or(0));
+  return p.Take();
+}
+
+System UnpackSystem(std::string_view state) {
+  Unpacker u(state);
+  if (u.Byte() != kStateVersion) throw py::value_error("état de System d'une autre version du module");
+  System s;
+  s.form = u.Byte() ? Form::Catalogue : Form::Explicit;
+  s.model.constituents.resize(u.Count(8));
+  for (Constituent& c : s.model.constituents) {
+    c.name = u.Text();
+    c.pka.resize(u.Count(8));
+    for (double& v : c.pka) v = u.F64();
+  }
+  s.model.complexes = UnpackReactions(u);
+  s.model.precipitates = UnpackReactions(u);
+  s.model.beaker = UnpackTotals(u);
+  s.model.burette = UnpackTotals(u);
+  s.products.beaker = UnpackProducts(u);
+  s.products.burette = UnpackProducts(u);
+  s.V0 = u.F64();
+  s.Vmax = u.F64();
+  s.pKi = u.F64();
+  const bool buffered = u.Byte() != 0;
+  const double ph = u.F64();
+  if (buffered) s.buffer_pH = ph;
+  u.End();
   return s;
 }
 
@@ -346,44 +619,16 @@ PYBIND11_MODULE(_core, m) {
       .def_readwrite("Vmax", &System::Vmax)
       .def_readwrite("pKi", &System::pKi)
       .def_readwrite("buffer_pH", &System::buffer_pH)
-      .def(py::pickle(
-          [](const System& s) {
-            py::list cons, cpx, ppt;
-            for (const Constituent& c : s.model.constituents) cons.append(py::make_tuple(c.name, c.pka));
-            for (const Reaction& r : s.model.complexes) cpx.append(py::make_tuple(r.constant, r.stoichiometry));
-            for (const Reaction& r : s.model.precipitates) ppt.append(py::make_tuple(r.constant, r.stoichiometry));
-            py::list pb, pt;
-            for (const ProductAmount& p : s.products.beaker) pb.append(py::make_tuple(p.name, p.concentration));
-            for (const ProductAmount& p : s.products.burette) pt.append(py::make_tuple(p.name, p.concentration));
-            return py::make_tuple(s.form == Form::Catalogue, cons, cpx, ppt, s.model.beaker, s.model.burette, pb, pt,
-                                  s.V0, s.Vmax, s.pKi, s.buffer_pH);
-          },
-          [](const py::tuple& t) {
-            if (t.size() != 12) throw std::runtime_error("état de System invalide");
-            System s;
-            s.form = t[0].cast<bool>() ? Form::Catalogue : Form::Explicit;
-            for (auto c : t[1].cast<py::list>()) {
-              auto ct = c.cast<py::tuple>();
-              s.model.constituents.push_back({ct[0].cast<std::string>(), ct[1].cast<std::vector<double>>()});
-            }
-            for (auto r : t[2].cast<py::list>()) {
-              auto rt = r.cast<py::tuple>();
-              s.model.complexes.push_back({rt[0].cast<double>(), rt[1].cast<Stoichiometry>()});
-            }
-            for (auto r : t[3].cast<py::list>()) {
-              auto rt = r.cast<py::tuple>();
-              s.model.precipitates.push_back({rt[0].cast<double>(), rt[1].cast<Stoichiometry>()});
-            }
-            s.model.beaker = t[4].cast<Totals>();
-            s.model.burette = t[5].cast<Totals>();
-            for (auto [name, c] : t[6].cast<std::vector<std::pair<std::string, double>>>()) s.products.beaker.push_back({name, c});
-            for (auto [name, c] : t[7].cast<std::vector<std::pair<std::string, double>>>()) s.products.burette.push_back({name, c});
-            s.V0 = t[8].cast<double>();
-            s.Vmax = t[9].cast<double>();
-            s.pKi = t[10].cast<double>();
-            s.buffer_pH = t[11].cast<std::optional<double>>();
-            return s;
-          }));
+      // A few hundred bytes instead of a tuple of lists: a batch sends one a result.
+      .def(py::pickle([](const System& s) { return py::bytes(PackSystem(s)); },
+                      [](const py::bytes& state) { return UnpackSystem(std::string_view(state)); }));
+
+  m.def(
+      "pack_system", [](const System& s) { return py::bytes(PackSystem(s)); }, py::arg("system"),
+      "The system as bytes (what pickling sends).");
+  m.def(
+      "unpack_system", [](const py::bytes& state) { return UnpackSystem(std::string_view(state)); },
+      py::arg("state"), "The system of pack_system's bytes.");
 
   m.def(
       "read_system", [](py::handle root) { return ReadSystem(root.ptr()); }, py::arg("root"),
@@ -486,20 +731,52 @@ PYBIND11_MODULE(_core, m) {
           const double* p = volumes->data();
           r.volumes = Volumes::List(std::vector<double>(p, p + volumes->size()));
         }
+        // Adaptive steps make at most 248 points a run.
+        const std::size_t points = r.volumes.kind == Volumes::Kind::Adaptive ? 248 : r.volumes.values.size();
+        // The library refuses more than 19 runs: no more columns than that made before it says so.
+        std::vector<RunColumns> columns(static_cast<std::size_t>(std::clamp(r.runs, 1, 19)), RunColumns(points));
         Result result;
         {
           py::gil_scoped_release unlocked;
-          result = Compute(s, r, catalogue);
+          // The tables kept by the thread: a titration after another costs no
+          // allocation of them. A Titrator serves one thread at a time, and
+          // nothing here calls back into Python while it computes.
+          thread_local Titrator titrator;
+          const PointSink sink = [&columns](int run, const Point& p) {
+            if (run >= 1 && static_cast<std::size_t>(run) <= columns.size()) columns[static_cast<std::size_t>(run - 1)].Add(p);
+          };
+          result = titrator.Compute(s, r, catalogue, sink);
         }
         if (!result.ok) {
           PyErr_SetString(compute_error.ptr(), result.error.c_str());
           throw py::error_already_set();
         }
         py::list runs;
-        for (const Run& run : result.runs) runs.append(RunToPython(run));
+        for (std::size_t k = 0; k < result.runs.size() && k < columns.size(); ++k)
+          runs.append(std::move(columns[k]).ToPython(result.runs[k]));
         return runs;
       },
       py::arg("system"), py::arg("request"), py::arg("catalogue") = nullptr, py::arg("volumes") = py::none());
+
+  // For bench/python_overhead.py: the library's own time for what compute()
+  // does, on a Titrator of the thread and a sink that keeps nothing, so that
+  // the binding's and the package's shares can be told apart.
+  m.def(
+      "core_seconds",
+      [](const System& system, const Request& request, const Catalogue* catalogue,
+         py::array_t<double, py::array::c_style | py::array::forcecast> volumes, int number) {
+        System s = system;
+        Request r = request;
+        r.volumes = Volumes::List(std::vector<double>(volumes.data(), volumes.data() + volumes.size()));
+        py::gil_scoped_release unlocked;
+        thread_local Titrator titrator;
+        const PointSink sink = [](int, const Point&) {};
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int k = 0; k < number; ++k) titrator.Compute(s, r, catalogue, sink);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      },
+      py::arg("system"), py::arg("request"), py::arg("catalogue"), py::arg("volumes"), py::arg("number"),
+      "Seconds that `number` computations by the library alone take (benchmarks).");
 
   m.def(
       "species",

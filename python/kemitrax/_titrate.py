@@ -166,24 +166,33 @@ class Result:
         self.precipitates = run["precipitates"]
         self._composition = run["composition"]
         self.curves = [Curve(*c) for c in run["curves"]]
-        self.system = system
+        self._system = system
+        self._system_state = None
         self.run_number = run_number
         self._asked_for = asked_for
-        self._catalogue_form = system.catalogue_form
         self._species = species
         self._extra = {}
+
+    @property
+    def system(self):
+        """The system titrated (the library's System)."""
+        if self._system is None:
+            # A result of a batch: the system came as bytes, rebuilt on first use.
+            self._system = _core.unpack_system(self._system_state)
+        return self._system
 
     # pickling: the library's catalogue is not sent, it is found again
     def __getstate__(self):
         d = {k: getattr(self, k) for k in ("v", "x", "x_name", "values", "converged", "method", "iterations",
-                                           "precipitates", "_composition", "curves", "system", "run_number")}
+                                           "precipitates", "_composition", "curves", "run_number")}
+        d["_system_state"] = self._system_state if self._system is None else _core.pack_system(self._system)
         d["_asked_for"], d["_species"], d["_extra"] = self._asked_for, self._species, self._extra
         return d
 
     def __setstate__(self, d):
         for k, v in d.items():
             setattr(self, k, v)
-        self._catalogue_form = self.system.catalogue_form
+        self._system = None
 
     def __len__(self):
         return len(self.v)
@@ -221,7 +230,7 @@ class Result:
         return self.species[len(self.species) - self.precipitates.shape[1]:]
 
     def _cat(self):
-        return core_catalogue() if self._catalogue_form else None
+        return core_catalogue() if self.system.catalogue_form else None
 
     def curve(self, name):
         """The values of a curve, by its name ("pH", "-log(c) Cu2+")."""

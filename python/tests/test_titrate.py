@@ -183,3 +183,20 @@ def test_fast_reader_builds_what_the_python_reader_builds(system, copper_ammonia
     fast, _ = _system.from_json(system)
     slow, _ = _system.read_json(system)
     assert fast.__getstate__() == slow.__getstate__()
+
+
+def test_system_bytes_round_trip_and_refuse_cut_ones(copper_ammonia_model):
+    from kemitrax import _core, _system
+    for system in (copper_ammonia_model, dict(copper_ammonia_model, PHTAMPON=9.5, PKI=13.8),
+                   {"beaker": [["CH3COOH", 0.1], ["NH4Cl", 0.02]], "burette": [["NaOH", 0.1]], "Vmax": 15}):
+        s, _ = _system.from_json(system)
+        state = _core.pack_system(s)
+        back = _core.unpack_system(state)
+        assert _core.pack_system(back) == state
+        assert (back.V0, back.Vmax, back.pKi, back.buffer_pH) == (s.V0, s.Vmax, s.pKi, s.buffer_pH)
+        assert back.beaker_products == s.beaker_products and back.beaker_totals == s.beaker_totals
+        for cut in range(len(state)):
+            with pytest.raises(ValueError):
+                _core.unpack_system(state[:cut])
+        with pytest.raises(ValueError):
+            _core.unpack_system(state + b"\0")
