@@ -102,7 +102,8 @@ struct PlacedProduct {
 
 class CatalogueModel {
  public:
-  CatalogueModel(const Catalogue::Data& data, Workspace& w) : data_(data), w_(w), m_(w.model) {}
+  CatalogueModel(const Catalogue::Data& data, ChemicalModel& m, ConstituentNames& constituents)
+      : data_(data), constituents_(constituents), m_(m) {}
 
   // Adds product n (the last of products_), as TRANSF does for a catalogue
   // product; returns the precipitates that did not fit.
@@ -132,10 +133,10 @@ class CatalogueModel {
     if (k > 0) target[1] += P.entry.CJAB * P.CC;
     int dropped = 0;
     if (!shared && k > 0) {
-      if (P.entry.CIAB == 0) w_.constituents[k] = P.entry.CNOM;
+      if (P.entry.CIAB == 0) constituents_[k] = P.entry.CNOM;
       if (P.entry.CIAB > 2) {
         const unsigned char* rec = Record(data_.pka, static_cast<std::size_t>(P.entry.CIAB - 1) * 38);
-        w_.constituents[k] = std::string(reinterpret_cast<const char*>(rec + 23), std::min<std::size_t>(rec[22], 11));
+        constituents_[k] = std::string(reinterpret_cast<const char*>(rec + 23), std::min<std::size_t>(rec[22], 11));
         for (int j = 1; j <= 4; ++j) m_.PPKA[k][j] = rec[33 + j] / 10.0;
         int zeros = 0;
         for (int j = 2; j <= 4; ++j)
@@ -255,7 +256,7 @@ class CatalogueModel {
   }
 
   const Catalogue::Data& data_;
-  Workspace& w_;
+  ConstituentNames& constituents_;
   ChemicalModel& m_;
 };
 
@@ -278,7 +279,10 @@ int FindProduct(const Catalogue::Data& data, const std::string& utf8_name) {
   return 0;
 }
 
-bool LoadCatalogueForm(const System& system, const Catalogue* catalogue, Workspace& w, Refusal& no) {
+// The model, its constituents' names and the species' names: of a whole
+// Workspace, or of the three tables alone (Species()).
+template <class Tables>
+bool LoadCatalogueForm(const System& system, const Catalogue* catalogue, Tables& w, Refusal& no) {
   if (catalogue == nullptr || !catalogue->valid())
     return no.Set("beaker : des produits du catalogue, mais pas de catalogue (Catalogue::FromDirectory)");
   const Catalogue::Data& data = *catalogue->data();
@@ -302,7 +306,7 @@ bool LoadCatalogueForm(const System& system, const Catalogue* catalogue, Workspa
     if (!(m.PHTAMPON > 0 && m.PHTAMPON < 14))
       return no.Set("PHTAMPON : le pH du tampon doit être entre 0 et 14 (exclus)");
   }
-  CatalogueModel model(data, w);
+  CatalogueModel model(data, w.model, w.constituents);
   bool any_cation = false;
   for (int vessel = 0; vessel < 2; ++vessel) {
     const std::vector<ProductAmount>& list = vessel == 0 ? system.products.beaker : system.products.burette;
@@ -333,7 +337,8 @@ bool LoadCatalogueForm(const System& system, const Catalogue* catalogue, Workspa
   return true;
 }
 
-bool LoadModel(const System& system, const Catalogue* catalogue, Workspace& w, Refusal& no) {
+template <class Tables>
+bool LoadModel(const System& system, const Catalogue* catalogue, Tables& w, Refusal& no) {
   if (system.form == Form::Catalogue) return LoadCatalogueForm(system, catalogue, w, no);
   SystemSpec spec;
   for (const Constituent& c : system.model.constituents) spec.constituents.push_back({c.name, c.pka});
@@ -575,7 +580,8 @@ bool Adaptive(Workspace& w, const Request& request, Result& result, Refusal& no,
   return true;
 }
 
-std::vector<std::string> SpeciesNames(const Workspace& w);
+template <class Tables>
+std::vector<std::string> SpeciesNames(const Tables& w);
 
 // Fixed volumes or pH, run after run: each point from the previous one.
 bool Listed(Workspace& w, const Request& request, Result& result, Refusal& no, const PointSink* sink, Outline& o) {
@@ -715,7 +721,8 @@ Result Titrator::Run(const System& system, const Request& request, const Catalog
 namespace {
 
 // The species' names, in the order Species() gives them.
-std::vector<std::string> SpeciesNames(const Workspace& w) {
+template <class Tables>
+std::vector<std::string> SpeciesNames(const Tables& w) {
   const ChemicalModel& m = w.model;
   auto name = [&w](int slot) { return NameToUtf8(Trimmed(w.names[slot].view())); };
   std::vector<std::string> out{name(1)};
@@ -734,17 +741,18 @@ std::vector<std::string> SpeciesNames(const Workspace& w) {
 }  // namespace
 
 std::vector<std::string> Species(const System& system, const Catalogue* catalogue, std::string& error) {
-  const std::unique_ptr<Workspace, Titrator::FreeTables> w(NewWorkspace());
-  if (!w) {
-    error = "mémoire insuffisante pour les tables de la titration";
-    return {};
-  }
+  // The model's tables alone (2 KB): the names need no solver or store.
+  struct ModelTables {
+    ChemicalModel model;
+    ConstituentNames constituents;
+    SpeciesNameTable names;
+  } tables{};
   Refusal no;
-  if (!LoadModel(system, catalogue, *w, no)) {
+  if (!LoadModel(system, catalogue, tables, no)) {
     error = no.message;
     return {};
   }
-  return SpeciesNames(*w);
+  return SpeciesNames(tables);
 }
 
 // --- The catalogue ---------------------------------------------------------------------
