@@ -43,17 +43,6 @@ class Field {
   mutable PyObject* object_ = nullptr;
 };
 
-// A vector handed to numpy as the memory of an array: no copy, freed with
-// the array.
-template <typename T>
-py::array Owned(std::vector<T>&& data, std::vector<py::ssize_t> shape, const py::dtype& type) {
-  auto held = std::make_unique<std::vector<T>>(std::move(data));
-  const T* values = held->data();
-  py::capsule owner(held.get(), [](void* p) { delete static_cast<std::vector<T>*>(p); });
-  held.release();  // the capsule's now
-  return py::array(type, std::move(shape), {}, values, owner);
-}
-
 // One run's points as the sink hands them over, in columns that become the
 // result's arrays. Rows have the width of the widest point so far: values a
 // point lacks (a shorter vector than its neighbours') are NaN or false,
@@ -78,11 +67,22 @@ class RunColumns {
     Row(values_.data() + i * curves_, curves_, p.values);
     Row(composition_.data() + i * species_, species_, p.composition);
     std::uint8_t* present = present_.data() + i * solids_;
-    for (std::size_t k = 0; k < solids_; ++k) present[k] = k < p.precipitates.size() && p.precipitates[k];
+    const std::size_t given = p.precipitates.size();
+    for (std::size_t k = 0; k < solids_; ++k) present[k] = k < given && p.precipitates[k];
   }
 
-  // The run as a dict of arrays, row i being point i.
-  py::dict ToPython(const Run& run) && {
+  // The run as a dict of arrays, row i being point i. The columns move to
+  // the heap, owned by one capsule that every array holds.
+  static py::dict ToPython(RunColumns&& columns, const Run& run) {
+    auto held = std::make_unique<RunColumns>(std::move(columns));
+    RunColumns& c = *held;
+    py::capsule owner(held.get(), [](void* p) { delete static_cast<RunColumns*>(p); });
+    held.release();  // the capsule's now
+    return c.Arrays(run, owner);
+  }
+
+ private:
+  py::dict Arrays(const Run& run, const py::capsule& owner) {
     Resize(n_);
     const auto n = static_cast<py::ssize_t>(n_);
     const py::dtype f64 = py::dtype::of<double>(), flag = py::dtype::of<bool>();
@@ -98,19 +98,21 @@ class RunColumns {
     };
     put(kXName, py::str(run.x_name));
     put(kCurves, std::move(names));
-    put(kV, Owned(std::move(v_), {n}, f64));
-    put(kX, Owned(std::move(x_), {n}, f64));
-    put(kValues, Owned(std::move(values_), {n, Width(curves_)}, f64));
-    put(kConverged, Owned(std::move(converged_), {n}, flag));
-    put(kMethod, Owned(std::move(method_), {n}, py::dtype::of<std::int8_t>()));
-    put(kIterations, Owned(std::move(iterations_), {n}, py::dtype::of<std::int32_t>()));
-    put(kPresent, Owned(std::move(present_), {n, Width(solids_)}, flag));
-    put(kComposition, Owned(std::move(composition_), {n, Width(species_)}, f64));
+    auto array = [&owner](const py::dtype& type, std::vector<py::ssize_t> shape, const void* data) {
+      return py::array(type, std::move(shape), {}, data, owner);
+    };
+    put(kV, array(f64, {n}, v_.data()));
+    put(kX, array(f64, {n}, x_.data()));
+    put(kValues, array(f64, {n, Width(curves_)}, values_.data()));
+    put(kConverged, array(flag, {n}, converged_.data()));
+    put(kMethod, array(py::dtype::of<std::int8_t>(), {n}, method_.data()));
+    put(kIterations, array(py::dtype::of<std::int32_t>(), {n}, iterations_.data()));
+    put(kPresent, array(flag, {n, Width(solids_)}, present_.data()));
+    put(kComposition, array(f64, {n, Width(species_)}, composition_.data()));
     put(kFailed, py::int_(failed_));
     return d;
   }
 
- private:
   static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
   static py::ssize_t Width(std::size_t w) { return static_cast<py::ssize_t>(w); }
@@ -146,10 +148,13 @@ class RunColumns {
     if (shrink) column.shrink_to_fit();
   }
 
+  // A short loop rather than memmove: rows are a few numbers, and this runs
+  // for every point.
   static void Row(double* out, std::size_t width, const std::vector<double>& row) {
     const std::size_t n = std::min(width, row.size());
-    std::copy_n(row.data(), n, out);
-    std::fill(out + n, out + width, kNaN);
+    const double* in = row.data();
+    for (std::size_t k = 0; k < n; ++k) out[k] = in[k];
+    for (std::size_t k = n; k < width; ++k) out[k] = kNaN;
   }
 
   // A point wider than the table: the rows so far take the new width.
@@ -753,7 +758,7 @@ PYBIND11_MODULE(_core, m) {
         }
         py::list runs;
         for (std::size_t k = 0; k < result.runs.size() && k < columns.size(); ++k)
-          runs.append(std::move(columns[k]).ToPython(result.runs[k]));
+          runs.append(RunColumns::ToPython(std::move(columns[k]), result.runs[k]));
         return runs;
       },
       py::arg("system"), py::arg("request"), py::arg("catalogue") = nullptr, py::arg("volumes") = py::none());
