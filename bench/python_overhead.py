@@ -12,7 +12,11 @@
    some 3 GB of results).
 
     build-python/venv/bin/python bench/python_overhead.py [N] [W]
+
+Both bench titrations of copper(II) by ammonia are timed: the one with its
+hydroxide, and the calculator's (bench/inputs/copper_ammonia.json).
 """
+import json
 import os
 import sys
 import time
@@ -44,16 +48,20 @@ def best(fn, number=200, repeat=7):
     return min(timeit.repeat(fn, number=number, repeat=repeat)) / number
 
 
-def main(n_systems=2000, workers=None):
-    workers = workers or os.cpu_count()
-    system, _ = _system.from_json(COPPER_AMMONIA)
+# The calculator's bench titration (eight complexes, no solid), as bench/calc_timing.sh runs it.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "inputs", "copper_ammonia.json")) as f:
+    CALC_COPPER_AMMONIA = json.load(f)
+
+
+def one_call(title, titration):
+    system, _ = _system.from_json(titration)
     asked_for = _titrate._Asked([(2, [])], None, None, None, 1, VOLUMES.tolist(), None)
     request = _titrate._new_request(asked_for, "fixed")
     timer = getattr(_core, "core_seconds", None)  # absent from older modules
     library = min(timer(system, request, None, VOLUMES, 200) for _ in range(7)) / 200 if timer else None
     core = best(lambda: _core.compute(system, request, None, VOLUMES))
-    full = best(lambda: kx.titrate(COPPER_AMMONIA, points=VOLUMES))
-    print("Cuivre(II) par l'ammoniac, 248 volumes fixes")
+    full = best(lambda: kx.titrate(titration, points=VOLUMES))
+    print(title)
     if library is not None:
         print(f"  la bibliothèque seule    : {library * 1e6:9.1f} µs  ({library / 248 * 1e6:.2f} µs le point)")
     print(f"  compute() du module seul : {core * 1e6:9.1f} µs  ({core / 248 * 1e6:.2f} µs le point)")
@@ -63,6 +71,12 @@ def main(n_systems=2000, workers=None):
     print(f"  surcoût du paquet        : {(full - core) * 1e6:9.1f} µs l'appel (au-dessus de compute())")
     if library is not None:
         print(f"  surcoût en tout          : {(full - library) * 1e6:9.1f} µs l'appel")
+
+
+def main(n_systems=2000, workers=None):
+    workers = workers or os.cpu_count()
+    one_call("Cuivre(II) par l'ammoniac et son hydroxyde, 248 volumes fixes", COPPER_AMMONIA)
+    one_call("Cuivre(II) par l'ammoniac, bench/inputs/copper_ammonia.json, 248 volumes fixes", CALC_COPPER_AMMONIA)
 
     systems = [dict(COPPER_AMMONIA, PCINI={"Cu2+": 0.005 + 1e-5 * k}) for k in range(n_systems)]
     # One process: the work a system costs a core, whatever else the machine runs.
