@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,7 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
   };
 
   titration::Result result;
+  std::optional<titration::Result> last;  // the last volume, from scratch
   bool closed_form = false;  // acid-base only, no buffer: the closed form's pH steps
   if (phrange.given) {
     result = computation.At(titration::Volumes::PhList(volumes_of(phrange)), print);
@@ -330,21 +332,30 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
     result = computation.At(titration::Volumes::List(volumes_of(vrange)), print);
   } else {
     // By default 65 equal volume steps from 0 to Vmax (the first run's last
-    // volume is the system's), unless the outline, known at the first
-    // point, says the closed form applies: its pH steps are then computed
-    // below.
+    // volume is the system's), or the closed form's pH steps when the
+    // outline says it applies. A system that may be acid-base only starts
+    // with its last volume, which the closed form needs; any other with the
+    // 65 volumes, the outline at their first point still telling.
     const double vmax = system.Vmax;
     std::vector<double> volumes(65);
     for (int k = 0; k < 65; ++k)
       volumes[static_cast<std::size_t>(k)] = k == 64 ? vmax : static_cast<double>(k) * (vmax / 64);
-    bool seen = false;
-    result = computation.At(titration::Volumes::List(std::move(volumes)), [&](int run, const titration::Point& p) {
-      if (!seen) {
-        seen = true;
-        closed_form = computation.outline().acid_base_only && !computation.outline().buffer;
-      }
-      if (!closed_form) print(run, p);
-    });
+    const bool maybe_closed = system.form == titration::Form::Catalogue ||
+                              (system.model.complexes.empty() && system.model.precipitates.empty() && !system.buffer_pH);
+    if (maybe_closed) {
+      last = computation.At(titration::Volumes::List({vmax}));
+      closed_form = last->outline.acid_base_only && !last->outline.buffer;
+      result = closed_form ? *last : computation.At(titration::Volumes::List(std::move(volumes)), print);
+    } else {
+      bool seen = false;
+      result = computation.At(titration::Volumes::List(std::move(volumes)), [&](int run, const titration::Point& p) {
+        if (!seen) {
+          seen = true;
+          closed_form = computation.outline().acid_base_only && !computation.outline().buffer;
+        }
+        if (!closed_form) print(run, p);
+      });
+    }
   }
   const titration::Outline& outline = result.outline;
   if (phrange.given && !outline.acid_base_only)
@@ -355,9 +366,9 @@ int Calculate(const std::string& path, Range vrange, Range phrange) {
     // As the sweep does it: 150 equal pH steps from the first drop to Vmax,
     // each end solved from scratch.
     const double dvmin = system.Vmax / 64 / 256;
-    const titration::Result last = computation.At(titration::Volumes::List({system.Vmax}));
-    const double end_pH = FirstPoint(last).values[0];
-    const bool end_converged = FirstPoint(last).converged;
+    if (!last) last = computation.At(titration::Volumes::List({system.Vmax}));
+    const double end_pH = FirstPoint(*last).values[0];
+    const bool end_converged = FirstPoint(*last).converged;
     const titration::Result first = computation.At(titration::Volumes::List({dvmin}));
     const titration::Point& start = FirstPoint(first);
     if (!end_converged || !start.converged) {
