@@ -128,67 +128,14 @@ void BuildCatalogueGrid(CatalogueGrid& grid) {
 
 bool CheckDatabases(std::string& fault) {
   std::vector<byte> bytes;
+  auto text = [&bytes] { return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()); };
   if (!Load(kPka, bytes, fault)) return false;
-  const long classes = static_cast<long>(bytes.size() / kPkaRecordBytes);
-  // A name's length byte beyond its field means the record is not one.
-  for (long k = 0; k < classes; ++k) {
-    const byte* r = bytes.data() + k * static_cast<long>(kPkaRecordBytes);
-    if (r[0] > 21 || r[22] > 11)
-      return Fault(kPka,
-                   "classe acide-base " + std::to_string(k + 1) + " : longueur de nom " +
-                       std::to_string(r[0] > 21 ? r[0] : r[22]) + " hors du champ (fichier abîmé)",
-                   fault);
-  }
+  const std::size_t classes = bytes.size() / kPkaRecordBytes;
+  if (std::string what = PkaFault(text()); !what.empty()) return Fault(kPka, what, fault);
   if (!Load(kPks, bytes, fault)) return false;
-  const long pairs = static_cast<long>(bytes.size() / kPksRecordBytes);
-  const long expected = static_cast<long>(kPksRows) * kPksCols;
-  if (pairs != expected)
-    return Fault(kPks,
-                 std::to_string(pairs) + " enregistrements au lieu de " + std::to_string(expected) +
-                     " (table de 40 ligands sur 40 cations incomplète)",
-                 fault);
-  // A precipitate takes 1 to 6 particles of each kind (the model's table of
-  // precipitates) and a pKs below 60, as the conditions editor accepts it;
-  // the complexes' bytes are all usable (log beta 0 to 51).
-  for (long k = 0; k < pairs; ++k) {
-    const PksRecord r = UnpackPks(bytes.data() + k * static_cast<long>(kPksRecordBytes));
-    if (r.pks_tenths <= 0) continue;
-    std::string what;
-    if (r.ligand_count < 1 || r.ligand_count > 6 || r.cation_count < 1 || r.cation_count > 6)
-      what = "précipité de " + std::to_string(r.ligand_count) + " ligands et " + std::to_string(r.cation_count) +
-             " cations, de 1 à 6 attendus";
-    else if (r.pks_tenths >= 600)
-      what = "pKs " + std::to_string(r.pks_tenths / 10) + "," + std::to_string(r.pks_tenths % 10) +
-             " hors de 0..60";
-    if (!what.empty())
-      return Fault(kPks,
-                   "couple ligand " + std::to_string(k / kPksCols + 1) + ", cation " +
-                       std::to_string(k % kPksCols + 1) + " (enregistrement " + std::to_string(k + 1) + ") : " +
-                       what + " (fichier abîmé)",
-                   fault);
-  }
+  if (std::string what = PksFault(text()); !what.empty()) return Fault(kPks, what, fault);
   if (!Load(kCatalogue, bytes, fault)) return false;
-  const std::size_t count = bytes.size() / kCatalogueRecordBytes;
-  for (std::size_t k = 0; k < count; ++k) {
-    INPROD p = UnpackInprod(bytes.data() + k * kCatalogueRecordBytes, kCatalogueRecordBytes);
-    const std::string which = "enregistrement " + std::to_string(k + 1) + " (" + ToUtf8(p.CNOM.str()) + ")";
-    std::string what;
-    if (bytes[k * kCatalogueRecordBytes + 2] > 11)
-      what = "longueur de nom " + std::to_string(bytes[k * kCatalogueRecordBytes + 2]) + " hors du champ de 11";
-    else if (p.CTI < 1 || p.CTI > kGridCols || p.CTJ < 1 || p.CTJ > kGridRows)
-      what = "placé en colonne " + std::to_string(p.CTI) + ", ligne " + std::to_string(p.CTJ) +
-             ", hors de la grille de 4 colonnes sur 64 lignes";
-    else if (p.CIAB >= 3 && (p.CIAB > 249 || p.CIAB > classes))
-      what = "classe acide-base " + std::to_string(p.CIAB) + " absente de PKA.FIC (" + std::to_string(classes) +
-             " classes)";
-    else if (p.CJAB > 4)
-      what = std::to_string(p.CJAB) + " protons, au plus 4";
-    else if (p.CIPR > kPksRows)
-      what = "ligand " + std::to_string(p.CIPR) + " hors de PKS.FIC (40 ligands)";
-    else if (p.CJPR > kPksCols)
-      what = "cation " + std::to_string(p.CJPR) + " hors de PKS.FIC (40 cations)";
-    if (!what.empty()) return Fault(kCatalogue, which + " : " + what, fault);
-  }
+  if (std::string what = Fic1Fault(text(), classes); !what.empty()) return Fault(kCatalogue, what, fault);
   return true;
 }
 

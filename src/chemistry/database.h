@@ -10,11 +10,10 @@
 #include <string>
 
 #include "frame/state.h"
+#include "titration/databases.h"  // the record sizes and the start's checks of the bytes
 
 namespace kx {
 
-constexpr std::size_t kPkaRecordBytes = 38;
-constexpr std::size_t kPksRecordBytes = 10;
 constexpr int kPksRows = 40;  // ligand rows (1 = hydroxide)
 constexpr int kPksCols = 40;  // cation columns
 constexpr int kGridCols = 4;
