@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -110,6 +112,35 @@ TEST(Threads, EightThreadsOverAHundredSystemsGiveTheSequentialResults) {
     });
   for (std::thread& th : threads) th.join();
   for (int k = 0; k < kSystems; ++k) EXPECT_TRUE(Same(alone[k], together[k])) << "system " << k;
+}
+
+// A kept Titrator after requests that fill many tables (species curves on
+// both ordinates, a family, adaptive steps over a precipitate) gives for a
+// plain request what new tables give: nothing chosen or stored before is
+// seen again.
+TEST(Threads, AKeptTitratorGivesWhatNewTablesGive) {
+  Request species = Curves(2);
+  species.y1 = {Quantity::Concentration, {"Cu2+", "NH3"}};
+  species.y2 = Axis{Quantity::pH, {}};
+  species.runs = 3;
+  Request plain;
+  plain.y1 = {Quantity::pH, {}};
+  Request one_species = Curves(2);
+  one_species.y1 = {Quantity::Concentration, {"NH3"}};
+  Request plain_fixed = plain;
+  plain_fixed.volumes = Volumes::List({0, 1, 2, 3, 4});
+  plain_fixed.composition = true;
+  const std::pair<System, Request> calls[] = {
+      {Numbered(2), species},     {Numbered(6), one_species}, {Numbered(6), plain},       {Numbered(3), Curves(3)},
+      {Numbered(0), plain_fixed}, {Numbered(7), plain},       {Numbered(2), species},
+      {Numbered(10), plain_fixed}, {Numbered(1), plain},
+  };
+  Titrator titrator;
+  for (std::size_t k = 0; k < std::size(calls); ++k) {
+    const Result fresh = Compute(calls[k].first, calls[k].second);
+    ASSERT_TRUE(fresh.ok) << k << ": " << fresh.error;
+    EXPECT_TRUE(Same(fresh, titrator.Compute(calls[k].first, calls[k].second))) << "call " << k;
+  }
 }
 
 TEST(Threads, PointsStreamedToASinkAreThePointsOfTheResult) {
